@@ -1,0 +1,55 @@
+// CZelk: the application object. The toolkit, identification, SMART and error-log readers are
+// its bases over one shared CAta; the tests, runners, logs and modes are its own operations.
+#pragma once
+
+#include <cstdint>
+
+#include "app/DriveResult.h"
+#include "ident/Ident.h"
+#include "smart/Smart.h"
+#include "tests/DrvInfo.h"
+#include "ui/DispCtl.h"
+
+class CZelk : public CDispCtl, public CIdent, public CSmart, public CDrvInfo {
+public:
+    // Own members (a global object starts them at zero; so does every test's object).
+    DriveResult* DriveResults = nullptr;
+    uint8_t AbortFlag = 0;
+    uint8_t SmartStatus = 0;
+    uint8_t Outcome = 0;
+    uint8_t BadBlockWarning = 0;
+    uint16_t EstimateMinutes = 0;
+    uint8_t ClockDate0[4] = {}, ClockDate1[4] = {}, ClockDate2[4] = {};
+    uint8_t ClockTime0[3] = {}, ClockTime1[3] = {}, ClockTime2[3] = {};
+
+    // ---- records and durations (app/) ----
+    void ClearTestCounters(int slot);
+    void ClearTestTimes(int slot);
+
+
+
+    // ---- identification and drive scan (ident/) ----
+
+
+
+    // ---- quit poll (app/) ----
+
+
+
+    // ---- tests, analysis, restoration (tests/) ----
+
+
+
+    // ---- runners and error codes (tests/) ----
+
+
+
+    // ---- test log and clock (log/) ----
+
+
+
+    // ---- screens and run modes (app/) ----
+    int RunInteractive();
+    int RunSummaryBatch(char runLetter);
+    int RunExitCodeBatch(char modeLetter);
+};

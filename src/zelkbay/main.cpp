@@ -1,0 +1,2 @@
+// zelkbay: the bay tool (default, check, models, dump).
+int main() { return 0; }
