@@ -1,0 +1,42 @@
+// A whole simulated PC built from a bay: clock, BIOS keyboard queue, video, DOS facts and the IDE
+// channels. Install() makes it the machine the system talks to.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Pc.h"
+#include "platform/sim/Bay.h"
+#include "platform/sim/SimIde.h"
+#include "platform/sim/VirtualClock.h"
+
+namespace sim {
+
+class SimPc {
+public:
+    explicit SimPc(const BayConfig& bay, const std::string& tracePath = {});
+    ~SimPc();
+
+    // Makes this PC the installed one (and puts the previous one back on destruction).
+    void Install();
+    platform::Machine Machine();
+
+    VirtualClock& Clock();
+    SimIde& Ide();
+    platform::TextScreen& Screen();
+    // Keys for the BIOS keyboard queue, in order (scan << 8 | character).
+    void PushKey(platform::KeyEvent key);
+    // Called when the program waits for a key and the queue is empty. Default: exit status 251
+    // with one line on standard error. Tests set their own (for example to fail the test).
+    void OnKeyboardStarved(std::function<platform::KeyEvent()> handler);
+    // Video modes set by the program, in order (the trace also records them).
+    const std::vector<uint8_t>& ModeSets() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
