@@ -40,6 +40,10 @@ public:
 
 
 
+    // ---- SMART checks (tests/) ----
+
+
+
     // ---- runners and error codes (tests/) ----
 
 
