@@ -45,6 +45,10 @@ public:
 
 
     // ---- runners and error codes (tests/) ----
+    // The one mapping from a finished test's result to its code, used by every run mode: records
+    // the code (RecordErrorCode) and returns whether the test counts as passed after the rule.
+    bool RecordQuickTestCode(int slot, bool result, bool interactive);
+    bool RecordComprehensiveTestCode(int slot, bool result, bool interactive);
 
 
 
