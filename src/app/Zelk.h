@@ -8,6 +8,7 @@
 #include "ident/Ident.h"
 #include "smart/Smart.h"
 #include "tests/DrvInfo.h"
+#include "tests/Outcome.h"
 #include "ui/DispCtl.h"
 
 class CZelk : public CDispCtl, public CIdent, public CSmart, public CDrvInfo {
@@ -37,6 +38,14 @@ public:
 
 
     // ---- tests, analysis, restoration (tests/) ----
+    bool BufferWriteReadTest(int slot);
+    bool ScanOuterArea(int slot);
+    bool ScanInnerArea(int slot);
+    bool ScanAllArea(int slot);
+    bool RandomSeekTest(int slot);
+    bool AnalyseCommandError(int slot);
+    void CaptureErrorRegs(int slot, RegisterCapture& entry, bool readBack);
+    bool RestoreBadBlocks(int slot);
 
 
 
