@@ -8,6 +8,7 @@
 #include "ident/Ident.h"
 #include "smart/Smart.h"
 #include "tests/DrvInfo.h"
+#include "tests/ErrorCodes.h"
 #include "tests/Outcome.h"
 #include "ui/DispCtl.h"
 
@@ -58,6 +59,9 @@ public:
     // the code (RecordErrorCode) and returns whether the test counts as passed after the rule.
     bool RecordQuickTestCode(int slot, bool result, bool interactive);
     bool RecordComprehensiveTestCode(int slot, bool result, bool interactive);
+    bool RecordTestCode(int slot, TestKind test, bool result, bool interactive);
+    // The only writer of ErrorCode, ResultFlag and CodeSuffix.
+    void RecordErrorCode(int slot, uint8_t passFlag, uint8_t group, uint8_t detail);
 
 
 
