@@ -27,16 +27,21 @@ public:
     // ---- records and durations (app/) ----
     void ClearTestCounters(int slot);
     void ClearTestTimes(int slot);
-
-
+    // Start, end and duration of the test just run, from clock readings 0 (start) and 1 (end).
+    void StoreQuickTimes(int slot);
+    void StoreCompTimes(int slot);
+    // TotalElapsed = QuickElapsed + CompElapsed (when the log record is built).
+    void StoreTotalElapsed(int slot);
+    // One hex digit per position: A tested, 1 present but untested, 0 absent or not supported.
+    uint16_t ComputeSlotMap() const;
+    // The buffers or the records could not be obtained: message on a cleared screen, then the
+    // process ends with exit code 1 - or, in the exit-code batch mode, returns 246 for the mode to
+    // hand back to the entry.
+    int InsufficientMemory(bool exitCodeMode);
 
     // ---- identification and drive scan (ident/) ----
 
-
-
     // ---- quit poll (app/) ----
-
-
 
     // ---- tests, analysis, restoration (tests/) ----
     bool BufferWriteReadTest(int slot);
@@ -48,11 +53,7 @@ public:
     void CaptureErrorRegs(int slot, RegisterCapture& entry, bool readBack);
     bool RestoreBadBlocks(int slot);
 
-
-
     // ---- SMART checks (tests/) ----
-
-
 
     // ---- runners and error codes (tests/) ----
     // The one mapping from a finished test's result to its code, used by every run mode: records
@@ -63,11 +64,7 @@ public:
     // The only writer of ErrorCode, ResultFlag and CodeSuffix.
     void RecordErrorCode(int slot, uint8_t passFlag, uint8_t group, uint8_t detail);
 
-
-
     // ---- test log and clock (log/) ----
-
-
 
     // ---- screens and run modes (app/) ----
     int RunInteractive();

@@ -1,5 +1,7 @@
 #include "platform/Pc.h"
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -13,5 +15,10 @@ Machine Install(const Machine& machine) {
 }
 
 Machine& Pc() { return installed; }
+
+void Dos::WriteStdout(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace platform

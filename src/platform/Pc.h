@@ -15,7 +15,7 @@ public:
     virtual ~PortIo() = default;
     virtual uint8_t In8(uint16_t port) = 0;
     virtual void Out8(uint16_t port, uint8_t value) = 0;
-    virtual void InStr32(uint16_t port, uint32_t* dest, size_t dwords) = 0;   // REP INSD
+    virtual void InStr32(uint16_t port, uint32_t* dest, size_t dwords) = 0;        // REP INSD
     virtual void OutStr32(uint16_t port, const uint32_t* src, size_t dwords) = 0;  // REP OUTSD
 };
 
@@ -98,6 +98,10 @@ public:
     virtual ~Dos() = default;
     virtual DosVersion Version() = 0;
     virtual uint8_t WindowsQuery() = 0;  // AL of INT 2Fh AX=1600h
+    // The plain messages before and after the full-screen interface (DOS standard output). The
+    // default writes to this process's standard output; a terminal front end first hands the
+    // terminal back, tests collect the text.
+    virtual void WriteStdout(const char* text);
 };
 
 // One PC: the services together.
