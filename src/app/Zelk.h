@@ -10,6 +10,7 @@
 #include "tests/DrvInfo.h"
 #include "tests/ErrorCodes.h"
 #include "tests/Outcome.h"
+#include "tests/SmartCheck.h"
 #include "ui/DispCtl.h"
 
 class CZelk : public CDispCtl, public CIdent, public CSmart, public CDrvInfo {
@@ -54,6 +55,8 @@ public:
     bool RestoreBadBlocks(int slot);
 
     // ---- SMART checks (tests/) ----
+    SmartCheckResult PreSmartCheck(int slot);
+    SmartCheckResult PostSmartCheck(int slot);
 
     // ---- runners and error codes (tests/) ----
     // The one mapping from a finished test's result to its code, used by every run mode: records
@@ -65,6 +68,21 @@ public:
     void RecordErrorCode(int slot, uint8_t passFlag, uint8_t group, uint8_t detail);
 
     // ---- test log and clock (log/) ----
+    bool SaveTestLog(int slot);
+    bool SaveLogToLogPage(int slot);
+    bool SaveLogToReservedArea(int slot);
+    bool EnableVendorCommands(int slot);
+    bool WriteLogPage(int slot, uint8_t page);  // true = the command FAILED
+    bool ReadLogPage(int slot, uint8_t page);   // true = the command FAILED
+    bool ReadSenseData(int slot);               // true = one sector of sense data in ReadBuffer
+    bool SetFeatures(int slot, uint8_t feature, uint8_t count);
+    void UpdateSlotMap(int slot);
+    void CaptureClock(int which);
+    static uint8_t DecodeBcd(uint8_t bcd);
+    // Seconds since 1 January 1970 of a captured date and time (BCD as captured; yearWord is
+    // century << 8 | year, the capture's last two date bytes read as a little-endian word).
+    static int32_t ClockToSeconds(uint8_t day, uint8_t month, uint16_t yearWord, uint8_t hours,
+                                  uint8_t minutes, uint8_t seconds);
 
     // ---- screens and run modes (app/) ----
     int RunInteractive();
