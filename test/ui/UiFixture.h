@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,15 @@ namespace uitest {
 class FakeClock : public platform::BiosClock {
 public:
     std::vector<uint32_t> Delays;
+    std::function<void()> OnDelay;  // runs at each delay, to look at the screen mid-animation
     uint32_t Ticks() override { return 0; }
     uint64_t MonotonicTicks() override { return 0; }
     platform::RtcTime ReadTime() override { return {}; }
     platform::RtcDate ReadDate() override { return {}; }
-    void DelayMs(uint32_t ms) override { Delays.push_back(ms); }
+    void DelayMs(uint32_t ms) override {
+        Delays.push_back(ms);
+        if (OnDelay) OnDelay();
+    }
     void DelayNs(uint32_t) override {}
 };
 
