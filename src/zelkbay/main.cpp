@@ -1,2 +1,64 @@
-// zelkbay: the bay tool (default, check, models, dump).
-int main() { return 0; }
+// zelkbay: the bay tool.
+//   zelkbay default      the built-in default bay, as a bay file
+//   zelkbay check FILE   nothing and exit 0 for a good bay file; else its one-line error, exit 250
+//   zelkbay models       the supported-model table, one row a line
+//   zelkbay dump FILE    JSON of what the bay's drives keep in its state directory
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/sim/Bay.h"
+#include "platform/sim/SimIde.h"
+
+#if __has_include("ident/ModelTable.h")
+#include "ident/ModelTable.h"
+#define ZELKBAY_HAS_MODEL_TABLE 1
+#endif
+
+namespace {
+
+constexpr int ExitUsage = 2;
+constexpr int ExitBadBay = 250;  // the same status zelk gives for a bad bay file
+
+int Usage() {
+    std::fputs("usage: zelkbay default | check FILE | models | dump FILE\n", stderr);
+    return ExitUsage;
+}
+
+bool Load(const char* path, sim::BayConfig& bay) {
+    sim::BayError error;
+    if (sim::LoadBayFile(path, bay, error)) return true;
+    std::fprintf(stderr, "%s\n", error.Message().c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+    if (command == "default" && argc == 2) {
+        std::fputs(sim::DefaultBayText().c_str(), stdout);
+        return 0;
+    }
+    if (command == "check" && argc == 3) {
+        sim::BayConfig bay;
+        return Load(argv[2], bay) ? 0 : ExitBadBay;
+    }
+    if (command == "models" && argc == 2) {
+#ifdef ZELKBAY_HAS_MODEL_TABLE
+        ident::PrintModelTable(stdout);
+        return 0;
+#else
+        std::fputs("models: not available\n", stderr);
+        return 1;
+#endif
+    }
+    if (command == "dump" && argc == 3) {
+        sim::BayConfig bay;
+        if (!Load(argv[2], bay)) return ExitBadBay;
+        std::fputs(sim::DumpStateJson(bay).c_str(), stdout);
+        return 0;
+    }
+    return Usage();
+}

@@ -31,4 +31,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// `zelkbay dump`: what the bay's drives keep in its state directory, as JSON
+// ({"drives": [{"slot": n, "written_lbas": [...], "test_logs": [...]}, ...]}).
+std::string DumpStateJson(const BayConfig& bay);
+
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Pc.h"
 #include "platform/sim/Bay.h"
@@ -28,6 +29,8 @@ public:
     platform::TextScreen& Screen();
     // Keys for the BIOS keyboard queue, in order (scan << 8 | character).
     void PushKey(platform::KeyEvent key);
+    // Keys pushed and not yet read.
+    size_t PendingKeys() const;
     // Called when the program waits for a key and the queue is empty. Default: exit status 251
     // with one line on standard error. Tests set their own (for example to fail the test).
     void OnKeyboardStarved(std::function<platform::KeyEvent()> handler);
