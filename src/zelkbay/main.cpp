@@ -7,13 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "ident/ModelTable.h"
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimIde.h"
-
-#if __has_include("ident/ModelTable.h")
-#include "ident/ModelTable.h"
-#define ZELKBAY_HAS_MODEL_TABLE 1
-#endif
 
 namespace {
 
@@ -46,13 +42,8 @@ int main(int argc, char** argv) {
         return Load(argv[2], bay) ? 0 : ExitBadBay;
     }
     if (command == "models" && argc == 2) {
-#ifdef ZELKBAY_HAS_MODEL_TABLE
         ident::PrintModelTable(stdout);
         return 0;
-#else
-        std::fputs("models: not available\n", stderr);
-        return 1;
-#endif
     }
     if (command == "dump" && argc == 3) {
         sim::BayConfig bay;

@@ -23,6 +23,10 @@ printf '[machine]\npace = "instant"\n\n[[drive]]\nslot = 0\nmodel = "M"\nsectors
 "$bay" dump "$dir/default.toml" >"$dir/dump" || fail "dump default"
 grep -q '"drives"' "$dir/dump" || fail "dump: $(cat "$dir/dump")"
 
+"$bay" models >"$dir/models" || fail "models"
+[ "$(wc -l <"$dir/models")" -eq 67 ] || fail "models: $(wc -l <"$dir/models") rows"
+grep -Eq '^row=0 family=0C26 length=20 pattern=TALVERO ' "$dir/models" || fail "models row 0: $(head -1 "$dir/models")"
+
 for args in "" "check" "bogus" "default extra" "check a b"; do
     # shellcheck disable=SC2086
     "$bay" $args >/dev/null 2>"$dir/err"; rc=$?

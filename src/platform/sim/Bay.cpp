@@ -449,7 +449,7 @@ pace = "realtime"
 
 [[drive]]
 slot = 0
-model = "TALVERO TX20A2040A"
+model = "TALVERO TN60102AY"
 serial = "      TV0A12345678"
 firmware = "TA2.01"
 sectors = 20000000
@@ -463,10 +463,10 @@ sectors = 8400000
 
 [[drive]]
 slot = 2
-model = "TALVERO TX30B4080A"
+model = "TALVERO TS30064AY"
 serial = "      TV0B87654321"
 firmware = "TB1.10"
-sectors = 16000000
+sectors = 12500000
 unreadable = [123456]
 )";
     return text;

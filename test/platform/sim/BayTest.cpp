@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "ident/ModelTable.h"
 #include "support/SimFixture.h"
 
 namespace {
@@ -260,6 +261,7 @@ TEST(Bay, DefaultBay) {
         EXPECT_EQ(d.Slot, slot);
         EXPECT_FALSE(d.ZeroTiming);
         EXPECT_EQ(d.Model.rfind("TALVERO ", 0) == 0, slot != 1) << d.Model;
+        EXPECT_EQ(ident::MatchModel(d.Model.c_str()) != nullptr, slot != 1) << d.Model;
     }
     EXPECT_NEAR(bay.Drives[0].Sectors, 20000000u, 1000000u);
     EXPECT_TRUE(bay.Drives[0].Unreadable.empty() && bay.Drives[0].Faulty.empty());
