@@ -6,12 +6,22 @@
 
 namespace sim {
 
-struct SimIde::Impl {};
+// An I/O cycle on the ISA bus takes about a microsecond; charging it lets a poll loop on a floating
+// bus reach its time-out at instant pace.
+constexpr uint64_t IoCycleUs = 1;
 
-SimIde::SimIde(VirtualClock&, const BayConfig&, const std::string&) : impl_(std::make_unique<Impl>()) {}
+struct SimIde::Impl {
+    VirtualClock& Clock;
+};
+
+SimIde::SimIde(VirtualClock& clock, const BayConfig&, const std::string&)
+    : impl_(std::make_unique<Impl>(clock)) {}
 SimIde::~SimIde() = default;
 
-uint8_t SimIde::In8(uint16_t) { return 0xFF; }
+uint8_t SimIde::In8(uint16_t) {
+    impl_->Clock.Advance(IoCycleUs);
+    return 0xFF;
+}
 void SimIde::Out8(uint16_t, uint8_t) {}
 void SimIde::InStr32(uint16_t, uint32_t* dest, size_t dwords) { std::memset(dest, 0xFF, dwords * 4); }
 void SimIde::OutStr32(uint16_t, const uint32_t*, size_t) {}

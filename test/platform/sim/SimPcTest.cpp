@@ -187,6 +187,15 @@ TEST(SimPc, InstallsForItsLifetimeAndRestores) {
     EXPECT_EQ(platform::Pc().Keys, before.Keys);
 }
 
+TEST(SimPc, EmptySlotFloatsAndPollingSpendsTime) {
+    SimFixture pc;
+    platform::PortIo& ports = *platform::Pc().Ports;
+    const uint64_t before = pc.NowUs();
+    EXPECT_EQ(ports.In8(0x1F7), 0xFF);  // no drive: the bus floats
+    EXPECT_EQ(ports.In8(0x3F6), 0xFF);
+    EXPECT_GT(pc.NowUs(), before);  // so a busy-wait on it reaches its time-out at instant pace
+}
+
 TEST(ScreenDump, RowsAsBytesAndAttributesAsHex) {
     SimFixture pc;
     platform::TextScreen& s = pc.Pc().Screen();
