@@ -12,7 +12,7 @@
 // - An empty title is no title.
 // - A status-line text is cut at column 79 so that it cannot scroll the screen.
 // - MessageBox: an empty text is laid out as a one-blank text; a text longer than nine rows of
-//   the wide layout (541 characters) is cut there so that the box stays on the screen.
+//   the wide layout (539 characters) is cut there so that the box stays on the screen.
 // - ListBox: no lines gives -1 at once; at most 23 rows are shown (the box is 25 rows high then);
 //   group sizes that do not add up to the line count are mended: lines beyond the groups join the
 //   last group, groups beyond the lines are dropped.

@@ -35,9 +35,11 @@ class FakeKeyboard : public platform::Keyboard {
 public:
     std::deque<platform::KeyEvent> Queue;
     int Reads = 0;
+    std::function<void()> OnRead;  // runs before each read, to look at a dialog while it waits
     platform::KeyEvent Peek() override { return Queue.empty() ? 0 : Queue.front(); }
     platform::KeyEvent Read() override {
         ++Reads;
+        if (OnRead) OnRead();
         if (Queue.empty()) {
             ADD_FAILURE() << "keyboard read with no key left";
             return 0x011B;
