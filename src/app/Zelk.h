@@ -66,6 +66,13 @@ public:
     bool RecordTestCode(int slot, TestKind test, bool result, bool interactive);
     // The only writer of ErrorCode, ResultFlag and CodeSuffix.
     void RecordErrorCode(int slot, uint8_t passFlag, uint8_t group, uint8_t detail);
+    // The test runners: true = passed, or the user quit (AbortFlag 1); false = StepCode and
+    // Outcome say where and why the test failed. The caller records the code.
+    void ShowDriveInfo(int slot);
+    bool RunQuickTest(int slot);
+    bool RunComprehensiveTest(int slot);
+    bool QuitAfterStep();                                // the quit poll after a passed step
+    bool StepFailed(int slot, uint8_t step, bool analyse);  // end reading, StepCode; false
 
     // ---- test log and clock (log/) ----
     bool SaveTestLog(int slot);
@@ -85,6 +92,8 @@ public:
                                   uint8_t minutes, uint8_t seconds);
 
     // ---- screens and run modes (app/) ----
+    void ShowTitle();
+    uint8_t ShowDisclaimer();  // 1 = "Agree", 0 = "Quit" or Esc
     int RunInteractive();
     int RunSummaryBatch(char runLetter);
     int RunExitCodeBatch(char modeLetter);

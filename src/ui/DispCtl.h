@@ -103,4 +103,10 @@ public:
                     uint8_t frameColour, uint8_t shadow, const char* header, uint8_t headerColour,
                     const char* const* lines, uint16_t lineCount, uint8_t visibleRows, uint8_t groupCount,
                     const uint16_t* groupSizes, uint8_t barColour, uint8_t edge, uint8_t functionKeys);
+    // The verdict of a test on its own screen; 1 for Yes and Ok, 0 for No and Esc. codeChars are
+    // the two check characters shown after the code word (no terminating zero needed).
+    uint8_t ResultDialog(uint8_t bg, uint8_t textColour, uint8_t frameColour, uint8_t titleColour, const char* title,
+                         int lineCount, const char* const* lines, uint8_t ask, uint8_t showCode, uint8_t showModel,
+                         uint8_t infoRow, const char* model, uint16_t codeWord, const char* codeChars,
+                         uint8_t showNumber, int16_t number);
 };
