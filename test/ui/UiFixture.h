@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/KeyCodes.h"
 #include "platform/Pc.h"
 #include "ui/Console.h"
 
@@ -61,10 +62,12 @@ public:
 };
 
 // BIOS values of the keys the dialogs use.
-constexpr platform::KeyEvent KeyEnter = 0x1C0D, KeyEsc = 0x011B, KeyTab = 0x0F09, KeySpace = 0x3920,
-                             KeyLeft = 0x4B00, KeyRight = 0x4D00, KeyUp = 0x4800, KeyDown = 0x5000,
-                             KeyPageUp = 0x4900, KeyPageDown = 0x5100, KeyF1 = 0x3B00, KeyF2 = 0x3C00,
-                             KeyF4 = 0x3E00, KeyF10 = 0x4400, KeyA = 0x1E61;
+namespace keys = platform::keys;
+constexpr platform::KeyEvent KeyEnter = keys::Enter, KeyEsc = keys::Esc, KeyTab = keys::Tab,
+                             KeySpace = keys::Space, KeyLeft = keys::Left, KeyRight = keys::Right,
+                             KeyUp = keys::Up, KeyDown = keys::Down, KeyPageUp = keys::PgUp,
+                             KeyPageDown = keys::PgDn, KeyF1 = keys::F1, KeyF2 = keys::F2, KeyF4 = keys::F4,
+                             KeyF10 = keys::F10, KeyA = keys::FromChar('a');
 
 class UiTest : public ::testing::Test {
 protected:
