@@ -90,7 +90,9 @@ public:
     void DrawProgressBar(uint8_t kind, uint8_t row);
     void ProgressCell(uint8_t kind, uint8_t row, int cell);
 
-    // Keyboard.
+    // Keyboard. KeyWaiting only looks: a loop that waits for a key should read with BiosKey(0)
+    // or ReadKeyChar, which wait, rather than spin on KeyWaiting (a simulated keyboard with an
+    // empty script would never fill up, and a real one would burn the processor).
     uint8_t KeyWaiting();
     uint8_t ReadKeyChar();
 
@@ -105,8 +107,8 @@ public:
                     const uint16_t* groupSizes, uint8_t barColour, uint8_t edge, uint8_t functionKeys);
     // The verdict of a test on its own screen; 1 for Yes and Ok, 0 for No and Esc. codeChars are
     // the two check characters shown after the code word (no terminating zero needed).
-    uint8_t ResultDialog(uint8_t bg, uint8_t textColour, uint8_t frameColour, uint8_t titleColour, const char* title,
-                         int lineCount, const char* const* lines, uint8_t ask, uint8_t showCode, uint8_t showModel,
-                         uint8_t infoRow, const char* model, uint16_t codeWord, const char* codeChars,
-                         uint8_t showNumber, int16_t number);
+    uint8_t ResultDialog(uint8_t bg, uint8_t textColour, uint8_t frameColour, uint8_t titleColour,
+                         const char* title, int lineCount, const char* const* lines, uint8_t ask,
+                         uint8_t showCode, uint8_t showModel, uint8_t infoRow, const char* model,
+                         uint16_t codeWord, const char* codeChars, uint8_t showNumber, int16_t number);
 };
