@@ -80,4 +80,8 @@ public:
     bool WaitNotBusy(uint8_t portOffset);
     bool WaitReady(uint8_t portOffset);
     bool RecordError(uint8_t portOffset, AtaErrorKind kind);
+
+    // Sectors the next data transfer moves: the override, one for SMART and IDENTIFY, else Sector
+    // Count (0 = 256).
+    uint16_t TransferSectors(bool dataIn) const;
 };

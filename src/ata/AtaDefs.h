@@ -1,6 +1,7 @@
 // ATA names in one place: ports, status and error bits, opcodes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace ata {
@@ -72,6 +73,22 @@ inline constexpr uint8_t SmartCylHigh = 0xC2;
 inline constexpr uint8_t SmartExceededCylLow = 0xF4;
 inline constexpr uint8_t SmartExceededCylHigh = 0x2C;
 
+// The vendor byte values SMART READ DATA and READ THRESHOLDS (and D7h) carry in Sector Count and
+// Sector Number on the maker's drives.
+inline constexpr uint8_t SmartVendorSectorCount = 0x01;
+inline constexpr uint8_t SmartVendorSectorNumber = 0x01;
+
+// Vendor log pages (Features of C2h/64h).
+inline constexpr uint8_t LogPageErrors = 0x31;
+inline constexpr uint8_t LogPageErrorsSecond = 0x32;
+inline constexpr uint8_t LogPageTestLog = 0xA0;
+
+// The built-in C1h access key (Features, Sector Count, Sector Number, Cylinder Low, Cylinder High).
+// ZELK_ACCESS_KEY overrides it for the program (see AccessKey.h); simulated drives accept it unless
+// their bay says otherwise.
+inline constexpr std::array<uint8_t, 5> DefaultAccessKey = {0x4B, 0x7E, 0x19, 0xC3, 0x52};
+
 inline constexpr uint32_t SectorBytes = 512;
+inline constexpr uint32_t SectorDwords = SectorBytes / 4;
 
 }  // namespace ata

@@ -1,38 +1,223 @@
-// TEMPORARY stand-in until the register-level drives land: both channels float (every register
-// reads FFh, writes are ignored), so every slot looks empty. Replaced by the drive model.
+// The two legacy IDE channels: port decoding, device selection by the DEV bit, the Device Control
+// register with software reset, and what the bus shows where drives are missing.
+//
+//   no drive on a channel   the bus floats: every register reads FFh (BSY set), writes go nowhere
+//   one drive, other slot   selecting the missing device: Status and Alternate Status read 00h (the
+//                           present drive answers for it, as ATA has device 0 do), the other
+//                           registers read the shared register file; commands go nowhere
+//
+// Polling costs simulated time (see the header), and a status read that finds a drive busy with a
+// known end moves the clock to that end, so a poll loop never spins through the busy time.
 #include "platform/sim/SimIde.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "ata/AtaDefs.h"
+#include "platform/sim/Trace.h"
+#include "platform/sim/ide/SimDrive.h"
 
 namespace sim {
 
-// An I/O cycle on the ISA bus takes about a microsecond; charging it lets a poll loop on a floating
-// bus reach its time-out at instant pace.
-constexpr uint64_t IoCycleUs = 1;
+using ide::SimDrive;
 
-struct SimIde::Impl {
-    VirtualClock& Clock;
+namespace {
+
+constexpr uint64_t RegisterAccessNs = 1000;
+constexpr uint64_t DataDwordNs = 240;
+constexpr uint32_t MaxPollShift = 10;  // 1024 us
+
+constexpr uint16_t ChannelBase[2] = {ata::PortData, ata::PortData - ata::SecondaryOffset};
+constexpr uint16_t ControlPort[2] = {ata::PortDeviceControl, ata::PortDeviceControl - ata::SecondaryOffset};
+
+struct Channel {
+    std::unique_ptr<SimDrive> Drives[2];
+    int Selected = 0;
+    uint8_t Control = 0;
+    uint32_t Polls = 0;  // status reads in a row that found the same value
+    uint8_t LastStatus = 0;
+
+    bool Floating() const { return !Drives[0] && !Drives[1]; }
+    SimDrive* Current() const { return Drives[Selected].get(); }
+    SimDrive* Any() const { return Drives[0] ? Drives[0].get() : Drives[1].get(); }
 };
 
-SimIde::SimIde(VirtualClock& clock, const BayConfig&, const std::string&)
-    : impl_(std::make_unique<Impl>(clock)) {}
-SimIde::~SimIde() = default;
+}  // namespace
 
-uint8_t SimIde::In8(uint16_t) {
-    impl_->Clock.Advance(IoCycleUs);
-    return 0xFF;
+struct SimIde::Impl {
+    Impl(VirtualClock& c, const std::string& tracePath) : clock(c), trace(tracePath) {}
+
+    VirtualClock& clock;
+    TraceWriter trace;
+    Channel channels[2];
+    uint64_t owedNs = 0;
+
+    void Charge(uint64_t ns) {
+        if (clock.GetPace() != Pace::Instant) return;
+        owedNs += ns;
+        if (owedNs >= 1000) {
+            clock.Advance(owedNs / 1000);
+            owedNs %= 1000;
+        }
+    }
+
+    // Status reads: a drive busy with a known end moves the clock there (the poll loop would spin
+    // until then); reads that keep finding the same value cost more each time (hung drive, floating
+    // bus, a device that never becomes ready), so a time-out comes after few host iterations.
+    uint8_t ReadStatus(Channel& c) {
+        uint8_t status;
+        SimDrive* drive = c.Current();
+        if (c.Floating()) {
+            status = 0xFF;
+        } else if (!drive) {
+            status = 0x00;
+        } else {
+            drive->Sync();
+            status = drive->Status();
+            if ((status & ata::StatusBSY) && drive->BusyEndKnown()) {
+                clock.WaitUntil(drive->ReadyAt());
+                c.Polls = 0;
+                return status;
+            }
+        }
+        if (c.Polls > 0 && status == c.LastStatus) {
+            clock.Advance(uint64_t{1} << std::min(c.Polls - 1, MaxPollShift));
+            ++c.Polls;
+        } else {
+            c.Polls = 1;
+        }
+        c.LastStatus = status;
+        return status;
+    }
+
+    void WriteControl(int index, uint8_t value) {
+        Channel& c = channels[index];
+        const bool was = c.Control & ata::ControlSRST, now = value & ata::ControlSRST;
+        c.Control = value;
+        if (!was && now) {
+            if (trace.Enabled()) trace.Line(clock.NowUs(), "chan=" + std::to_string(index) + " srst");
+            for (auto& drive : c.Drives)
+                if (drive) drive->ResetAsserted();
+            c.Selected = 0;
+        } else if (was && !now) {
+            for (auto& drive : c.Drives)
+                if (drive) drive->ResetReleased();
+        }
+    }
+};
+
+SimIde::SimIde(VirtualClock& clock, const BayConfig& bay, const std::string& tracePath)
+    : impl_(std::make_unique<Impl>(clock, tracePath)) {
+    TraceWriter* trace = impl_->trace.Enabled() ? &impl_->trace : nullptr;
+    for (const DriveConfig& drive : bay.Drives) {
+        if (drive.Slot < 0 || drive.Slot > 3) continue;
+        std::string statePath =
+            bay.Machine.StateDir.empty() ? std::string() : ide::StateFilePath(bay.Machine.StateDir, drive.Slot);
+        impl_->channels[drive.Slot / 2].Drives[drive.Slot % 2] =
+            std::make_unique<SimDrive>(drive, clock, trace, statePath);
+    }
 }
-void SimIde::Out8(uint16_t, uint8_t) {}
-void SimIde::InStr32(uint16_t, uint32_t* dest, size_t dwords) { std::memset(dest, 0xFF, dwords * 4); }
-void SimIde::OutStr32(uint16_t, const uint32_t*, size_t) {}
-void SimIde::SaveState() {}
 
-// Nothing is kept yet: every drive of the bay with empty lists.
+SimIde::~SimIde() { SaveState(); }
+
+uint8_t SimIde::In8(uint16_t port) {
+    impl_->Charge(RegisterAccessNs);
+    for (int index = 0; index < 2; ++index) {
+        Channel& c = impl_->channels[index];
+        if (port == ControlPort[index]) return impl_->ReadStatus(c);  // Alternate Status
+        if (port < ChannelBase[index] || port > ChannelBase[index] + 7) continue;
+        const int reg = port - ChannelBase[index];
+        if (reg == 7) return impl_->ReadStatus(c);
+        c.Polls = 0;
+        if (c.Floating()) return 0xFF;
+        if (reg == 0) return 0x00;  // the data port is read as double words only
+        SimDrive* drive = c.Current() ? c.Current() : c.Any();
+        drive->Sync();
+        return drive->ReadRegister(reg);
+    }
+    return 0xFF;  // nothing decodes this port
+}
+
+void SimIde::Out8(uint16_t port, uint8_t value) {
+    impl_->Charge(RegisterAccessNs);
+    for (int index = 0; index < 2; ++index) {
+        Channel& c = impl_->channels[index];
+        if (port == ControlPort[index]) return impl_->WriteControl(index, value);
+        if (port < ChannelBase[index] || port > ChannelBase[index] + 7) continue;
+        const int reg = port - ChannelBase[index];
+        c.Polls = 0;
+        if (c.Floating() || reg == 0) return;
+        if (reg == 7) {
+            if (SimDrive* drive = c.Current()) drive->WriteCommand(value);
+            return;
+        }
+        if (reg == SimDrive::RegDeviceHead) {
+            // Selection does not change while the selected drive is busy or moving data.
+            SimDrive* current = c.Current();
+            if (current) current->Sync();
+            if (!current || !(current->Status() & (ata::StatusBSY | ata::StatusDRQ)))
+                c.Selected = (value & ata::DeviceHeadDev) ? 1 : 0;
+        }
+        for (auto& drive : c.Drives)
+            if (drive) {
+                drive->Sync();
+                drive->WriteRegister(reg, value);
+            }
+        return;
+    }
+}
+
+void SimIde::InStr32(uint16_t port, uint32_t* dest, size_t dwords) {
+    impl_->Charge(RegisterAccessNs + DataDwordNs * dwords);
+    for (int index = 0; index < 2; ++index) {
+        Channel& c = impl_->channels[index];
+        if (port != ChannelBase[index]) continue;
+        c.Polls = 0;
+        if (SimDrive* drive = c.Current()) return drive->ReadData(dest, dwords);
+        break;
+    }
+    std::memset(dest, 0xFF, dwords * 4);
+}
+
+void SimIde::OutStr32(uint16_t port, const uint32_t* src, size_t dwords) {
+    impl_->Charge(RegisterAccessNs + DataDwordNs * dwords);
+    for (int index = 0; index < 2; ++index) {
+        Channel& c = impl_->channels[index];
+        if (port != ChannelBase[index]) continue;
+        c.Polls = 0;
+        if (SimDrive* drive = c.Current()) drive->WriteData(src, dwords);
+        return;
+    }
+}
+
+void SimIde::SaveState() {
+    for (Channel& c : impl_->channels)
+        for (auto& drive : c.Drives)
+            if (drive) drive->SaveState();
+}
+
+void SimIde::SetQuirks(int slot, const DriveQuirks& quirks) {
+    if (slot < 0 || slot > 3) return;
+    if (auto& drive = impl_->channels[slot / 2].Drives[slot % 2]) drive->SetQuirks(quirks);
+}
+
+bool SimIde::HasDrive(int slot) const {
+    return slot >= 0 && slot <= 3 && impl_->channels[slot / 2].Drives[slot % 2] != nullptr;
+}
+
 std::string DumpStateJson(const BayConfig& bay) {
+    std::vector<const DriveConfig*> drives;
+    for (const DriveConfig& drive : bay.Drives) drives.push_back(&drive);
+    std::sort(drives.begin(), drives.end(), [](auto* a, auto* b) { return a->Slot < b->Slot; });
     std::string json = "{\"drives\": [";
-    for (size_t i = 0; i < bay.Drives.size(); ++i)
-        json += (i ? ", " : "") + std::string("{\"slot\": ") + std::to_string(bay.Drives[i].Slot) +
-                ", \"written_lbas\": [], \"test_logs\": []}";
+    for (size_t i = 0; i < drives.size(); ++i) {
+        const DriveConfig& drive = *drives[i];
+        ide::DriveIdentity identity{drive.Model, drive.Serial, drive.Sectors};
+        ide::DriveState state;
+        if (!bay.Machine.StateDir.empty())
+            ide::LoadDriveState(ide::StateFilePath(bay.Machine.StateDir, drive.Slot), identity, state);
+        json += (i ? ", " : "") + ide::DriveStateJson(drive.Slot, identity, state);
+    }
     return json + "]}\n";
 }
 

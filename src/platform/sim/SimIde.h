@@ -12,6 +12,20 @@
 
 namespace sim {
 
+// Misbehaviour no bay file asks for, for the protocol tests of the program.
+struct DriveQuirks {
+    bool NeverDsc = false;   // DSC is never set in Status
+    bool NoDataDrq = false;  // data-in commands complete without ever asserting DRQ
+    bool ExtraDrq = false;   // DRQ stays asserted for one more sector after the last one
+    uint64_t ExtraBusyUs = 0;  // every command stays busy this much longer before it ends
+    uint8_t AbortError = 0x04;  // Error register of an aborted command
+};
+
+// Port costs in pace "instant" (simulated time spent per access, so polling takes time): 1 us per
+// register access, 240 ns per double word on the data port. A status read that finds a drive busy
+// with a known end moves the clock to that end; status reads that keep finding the same value (a
+// hung drive, a floating bus, a drive that never becomes ready) cost more each time, from 1 us
+// doubling up to 1 ms, so a poll loop reaches a 60-second limit after some 60,000 reads.
 class SimIde : public platform::PortIo {
 public:
     // Drives from the bay; `tracePath` empty: no trace. The state directory comes from the bay.
@@ -23,8 +37,13 @@ public:
     void InStr32(uint16_t port, uint32_t* dest, size_t dwords) override;
     void OutStr32(uint16_t port, const uint32_t* src, size_t dwords) override;
 
-    // Writes what the drives keep to the state directory (also done by the destructor).
+    // Writes what the drives keep to the state directory (also done after each command that changed
+    // it, and by the destructor).
     void SaveState();
+
+    // Test hooks.
+    void SetQuirks(int slot, const DriveQuirks& quirks);
+    bool HasDrive(int slot) const;
 
 private:
     struct Impl;
