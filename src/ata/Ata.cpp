@@ -32,14 +32,22 @@ constexpr uint32_t SoftResetPulseNs = 5000;
 // Texts of the failure kinds; DeviceError takes its text from the Error register instead.
 const char* KindText(AtaErrorKind kind) {
     switch (kind) {
-        case DrqTimeout: return "DRQ Assert Timeout";
-        case BusyTimeout: return "BSY Clear Timeout";
-        case NotReady: return "Device Not Ready";
-        case DataUnderrun: return "Data Underrun";
-        case DataOverrun: return "Data Overrun";
-        case DmaOverrun: return "DMA Data Overrun";
-        case RecoveredError: return "Recovered Error";
-        default: return "";
+        case DrqTimeout:
+            return "DRQ Assert Timeout";
+        case BusyTimeout:
+            return "BSY Clear Timeout";
+        case NotReady:
+            return "Device Not Ready";
+        case DataUnderrun:
+            return "Data Underrun";
+        case DataOverrun:
+            return "Data Overrun";
+        case DmaOverrun:
+            return "DMA Data Overrun";
+        case RecoveredError:
+            return "Recovered Error";
+        default:
+            return "";
     }
 }
 
@@ -61,7 +69,8 @@ const char* DeviceErrorText(uint8_t error) {
 // True while the limit has not been passed: more than `limit` seconds must have elapsed.
 bool WithinLimit(uint16_t limit, uint64_t startTicks) {
     if (limit == 0) return true;
-    double elapsed = static_cast<double>(Clock().MonotonicTicks() - startTicks) / platform::BiosClock::TicksPerSecond;
+    double elapsed =
+        static_cast<double>(Clock().MonotonicTicks() - startTicks) / platform::BiosClock::TicksPerSecond;
     return !(limit < elapsed);
 }
 
@@ -103,9 +112,12 @@ bool CAta::Execute(bool secondary, AtaProtocol protocol) {
     }
     if (!IssueCommand(portOffset)) return false;
     switch (protocol) {
-        case NonData: return FinishNonData(portOffset);
-        case PioIn: return TransferIn(portOffset);
-        case PioOut: return TransferOut(portOffset);
+        case NonData:
+            return FinishNonData(portOffset);
+        case PioIn:
+            return TransferIn(portOffset);
+        case PioOut:
+            return TransferOut(portOffset);
     }
     return false;
 }
@@ -164,7 +176,8 @@ bool CAta::TransferOut(uint8_t portOffset) {
         if (io.In8(status) & StatusERR) return RecordError(portOffset, DeviceError);
         if (io.In8(status) & StatusDRQ) {
             if (SectorsLeft < BlockSectors) BlockSectors = static_cast<uint8_t>(SectorsLeft);
-            io.OutStr32(data, reinterpret_cast<const uint32_t*>(WriteBuffer + p), SectorDwords * BlockSectors);
+            io.OutStr32(data, reinterpret_cast<const uint32_t*>(WriteBuffer + p),
+                        SectorDwords * BlockSectors);
             p += SectorBytes * BlockSectors;
         }
         if (io.In8(status) & StatusERR) return RecordError(portOffset, DeviceError);
@@ -238,8 +251,8 @@ uint32_t CAta::CountMismatches(uint32_t readOffset, uint32_t writeOffset, uint32
 
 bool CAta::EnableVendorCommands(int slot) {
     const AccessKeyBytes& key = ata::AccessKey();
-    LoadTaskFile(key[0], key[1], key[2], key[3], key[4], static_cast<uint8_t>(DeviceHeadChs | (slot % 2) << 4),
-                 CmdVendorEnable);
+    LoadTaskFile(key[0], key[1], key[2], key[3], key[4],
+                 static_cast<uint8_t>(DeviceHeadChs | (slot % 2) << 4), CmdVendorEnable);
     return Execute(slot / 2 != 0, NonData);
 }
 

@@ -8,16 +8,16 @@ namespace ata {
 
 // Register ports of the primary channel; the secondary is 80h lower (port offset 80h).
 inline constexpr uint16_t PortData = 0x1F0;
-inline constexpr uint16_t PortError = 0x1F1;  // read
+inline constexpr uint16_t PortError = 0x1F1;     // read
 inline constexpr uint16_t PortFeatures = 0x1F1;  // write
 inline constexpr uint16_t PortSectorCount = 0x1F2;
 inline constexpr uint16_t PortSectorNumber = 0x1F3;
 inline constexpr uint16_t PortCylinderLow = 0x1F4;
 inline constexpr uint16_t PortCylinderHigh = 0x1F5;
 inline constexpr uint16_t PortDeviceHead = 0x1F6;
-inline constexpr uint16_t PortStatus = 0x1F7;  // read
-inline constexpr uint16_t PortCommand = 0x1F7;  // write
-inline constexpr uint16_t PortAltStatus = 0x3F6;  // read
+inline constexpr uint16_t PortStatus = 0x1F7;         // read
+inline constexpr uint16_t PortCommand = 0x1F7;        // write
+inline constexpr uint16_t PortAltStatus = 0x3F6;      // read
 inline constexpr uint16_t PortDeviceControl = 0x3F6;  // write
 inline constexpr uint8_t SecondaryOffset = 0x80;
 
@@ -53,8 +53,8 @@ inline constexpr uint8_t CmdReadVerify = 0x40;
 inline constexpr uint8_t CmdWriteLogPage = 0x64;  // vendor
 inline constexpr uint8_t CmdSeek = 0x70;
 inline constexpr uint8_t CmdSmart = 0xB0;
-inline constexpr uint8_t CmdVendorEnable = 0xC1;   // vendor, with the access key
-inline constexpr uint8_t CmdReadLogPage = 0xC2;    // vendor
+inline constexpr uint8_t CmdVendorEnable = 0xC1;  // vendor, with the access key
+inline constexpr uint8_t CmdReadLogPage = 0xC2;   // vendor
 inline constexpr uint8_t CmdReadBuffer = 0xE4;
 inline constexpr uint8_t CmdWriteBuffer = 0xE8;
 inline constexpr uint8_t CmdIdentify = 0xEC;

@@ -40,7 +40,8 @@ struct Ata : CAta {
     bool Verify(int slot, uint32_t lba, uint8_t count) {
         LoadTaskFile(0, count, static_cast<uint8_t>(lba), static_cast<uint8_t>(lba >> 8),
                      static_cast<uint8_t>(lba >> 16),
-                     static_cast<uint8_t>(DeviceHeadLba | (slot % 2) << 4 | (lba >> 24 & 0x0F)), CmdReadVerify);
+                     static_cast<uint8_t>(DeviceHeadLba | (slot % 2) << 4 | (lba >> 24 & 0x0F)),
+                     CmdReadVerify);
         return Execute(slot / 2 != 0, NonData);
     }
 };
@@ -162,13 +163,12 @@ TEST_P(AtaErrorText, DeviceErrorTextComesFromTheWholeErrorRegister) {
     EXPECT_STREQ(ata.ErrorText, GetParam().Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, AtaErrorText,
-                         ::testing::Values(ErrorTextCase{0x01, "Addr Mark Not Found"},
-                                           ErrorTextCase{0x02, "Track 0 Not Found"},
-                                           ErrorTextCase{0x04, "Aborted Command"}, ErrorTextCase{0x10, "ID Not Found"},
-                                           ErrorTextCase{0x40, "Uncorrectable Error"},
-                                           ErrorTextCase{0x80, "CRC Error Occured"},
-                                           ErrorTextCase{0x14, "Unknown Error"}, ErrorTextCase{0x41, "Unknown Error"}));
+INSTANTIATE_TEST_SUITE_P(
+    All, AtaErrorText,
+    ::testing::Values(ErrorTextCase{0x01, "Addr Mark Not Found"}, ErrorTextCase{0x02, "Track 0 Not Found"},
+                      ErrorTextCase{0x04, "Aborted Command"}, ErrorTextCase{0x10, "ID Not Found"},
+                      ErrorTextCase{0x40, "Uncorrectable Error"}, ErrorTextCase{0x80, "CRC Error Occured"},
+                      ErrorTextCase{0x14, "Unknown Error"}, ErrorTextCase{0x41, "Unknown Error"}));
 
 TEST(AtaProtocol, TimeoutSecondsZeroWaitsAsLongAsItTakes) {
     simtest::SimFixture pc(DriveAt(0));
@@ -192,8 +192,10 @@ TEST(AtaProtocol, SecondarySlaveUsesItsPortsAndDeviceBit) {
     ASSERT_TRUE(ata.Verify(3, 0x0123456, 16));
     auto lines = Lines(dir.File("trace"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("slot=3 cmd=EC fea=00 cnt=01 sn=01 cl=00 ch=00 dh=B0 "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("slot=3 cmd=40 fea=00 cnt=10 sn=56 cl=34 ch=12 dh=F0 "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[0].find("slot=3 cmd=EC fea=00 cnt=01 sn=01 cl=00 ch=00 dh=B0 "), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("slot=3 cmd=40 fea=00 cnt=10 sn=56 cl=34 ch=12 dh=F0 "), std::string::npos)
+        << lines[1];
 }
 
 TEST(AtaProtocol, MediaErrorLeavesTheFailingLbaInRegisters) {

@@ -111,8 +111,9 @@ SimIde::SimIde(VirtualClock& clock, const BayConfig& bay, const std::string& tra
     TraceWriter* trace = impl_->trace.Enabled() ? &impl_->trace : nullptr;
     for (const DriveConfig& drive : bay.Drives) {
         if (drive.Slot < 0 || drive.Slot > 3) continue;
-        std::string statePath =
-            bay.Machine.StateDir.empty() ? std::string() : ide::StateFilePath(bay.Machine.StateDir, drive.Slot);
+        std::string statePath = bay.Machine.StateDir.empty()
+                                    ? std::string()
+                                    : ide::StateFilePath(bay.Machine.StateDir, drive.Slot);
         impl_->channels[drive.Slot / 2].Drives[drive.Slot % 2] =
             std::make_unique<SimDrive>(drive, clock, trace, statePath);
     }

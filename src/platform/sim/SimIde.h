@@ -14,10 +14,10 @@ namespace sim {
 
 // Misbehaviour no bay file asks for, for the protocol tests of the program.
 struct DriveQuirks {
-    bool NeverDsc = false;   // DSC is never set in Status
-    bool NoDataDrq = false;  // data-in commands complete without ever asserting DRQ
-    bool ExtraDrq = false;   // DRQ stays asserted for one more sector after the last one
-    uint64_t ExtraBusyUs = 0;  // every command stays busy this much longer before it ends
+    bool NeverDsc = false;      // DSC is never set in Status
+    bool NoDataDrq = false;     // data-in commands complete without ever asserting DRQ
+    bool ExtraDrq = false;      // DRQ stays asserted for one more sector after the last one
+    uint64_t ExtraBusyUs = 0;   // every command stays busy this much longer before it ends
     uint8_t AbortError = 0x04;  // Error register of an aborted command
 };
 

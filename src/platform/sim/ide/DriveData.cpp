@@ -17,7 +17,9 @@ void PutWord(Sector& s, int word, uint16_t value) {
 void PutText(Sector& s, int firstWord, int words, const std::string& text) {
     std::string padded = text.substr(0, 2 * words);
     padded.resize(2 * words, ' ');
-    for (int i = 0; i < words; ++i) PutWord(s, firstWord + i, static_cast<uint16_t>(uint8_t(padded[2 * i]) << 8 | uint8_t(padded[2 * i + 1])));
+    for (int i = 0; i < words; ++i)
+        PutWord(s, firstWord + i,
+                static_cast<uint16_t>(uint8_t(padded[2 * i]) << 8 | uint8_t(padded[2 * i + 1])));
 }
 
 void PutBig16(uint8_t* p, uint16_t v) {
@@ -70,10 +72,10 @@ Sector BuildIdentify(const DriveConfig& drive) {
     PutWord(s, 22, 4);
     PutText(s, 23, 4, drive.Firmware);
     PutText(s, 27, 20, drive.Model);
-    PutWord(s, 47, 0x8010);     // READ/WRITE MULTIPLE up to 16 sectors
-    PutWord(s, 49, 0x0300);     // LBA and DMA
-    PutWord(s, 51, 0x0200);     // PIO timing mode 2
-    PutWord(s, 53, 0x0007);     // words 54..58, 64..70 and 88 valid
+    PutWord(s, 47, 0x8010);  // READ/WRITE MULTIPLE up to 16 sectors
+    PutWord(s, 49, 0x0300);  // LBA and DMA
+    PutWord(s, 51, 0x0200);  // PIO timing mode 2
+    PutWord(s, 53, 0x0007);  // words 54..58, 64..70 and 88 valid
     PutWord(s, 54, g.Cylinders);
     PutWord(s, 55, g.Heads);
     PutWord(s, 56, g.SectorsPerTrack);
@@ -82,10 +84,10 @@ Sector BuildIdentify(const DriveConfig& drive) {
     PutWord(s, 59, 0x0110);
     PutWord(s, 60, static_cast<uint16_t>(drive.Sectors));
     PutWord(s, 61, static_cast<uint16_t>(drive.Sectors >> 16));
-    PutWord(s, 63, 0x0007);     // multiword DMA 0..2
-    PutWord(s, 64, 0x0003);     // PIO 3 and 4
+    PutWord(s, 63, 0x0007);  // multiword DMA 0..2
+    PutWord(s, 64, 0x0003);  // PIO 3 and 4
     for (int w = 65; w <= 68; ++w) PutWord(s, w, 120);
-    PutWord(s, 80, 0x007E);     // ATA-1..6
+    PutWord(s, 80, 0x007E);  // ATA-1..6
     PutWord(s, 81, 0x0019);
     PutWord(s, 82, 0x7069 | (drive.Smart == SmartMode::Unsupported ? 0 : 1));  // SMART, caches, ...
     PutWord(s, 83, 0x4000);
@@ -93,7 +95,7 @@ Sector BuildIdentify(const DriveConfig& drive) {
     PutWord(s, 85, 0x7068 | (drive.Smart == SmartMode::Unsupported ? 0 : 1));
     PutWord(s, 86, 0x0000);
     PutWord(s, 87, 0x4000);
-    PutWord(s, 88, 0x003F);     // UDMA 0..5 supported
+    PutWord(s, 88, 0x003F);  // UDMA 0..5 supported
     PutWord(s, 128, 0x0000);
     s[510] = 0xA5;
     uint8_t sum = 0;
@@ -105,13 +107,13 @@ Sector BuildIdentify(const DriveConfig& drive) {
 const std::vector<AttributeConfig>& HealthyAttributes() {
     // id, flags, value, worst, raw, threshold. Attribute 9 counts seconds on these drives.
     static const std::vector<AttributeConfig> healthy = {
-        {1, 0x000B, 100, 100, 0, 50},        {3, 0x0007, 100, 100, 1520, 24},
-        {4, 0x0012, 100, 100, 1287, 0},      {5, 0x0033, 100, 100, 0, 36},
-        {7, 0x000B, 100, 100, 0, 30},        {9, 0x0012, 99, 99, 4213 * 3600ull + 1234, 0},
-        {10, 0x0013, 100, 100, 0, 60},       {12, 0x0032, 100, 100, 1180, 0},
-        {192, 0x0032, 100, 100, 12, 0},      {193, 0x0032, 100, 100, 2450, 0},
-        {194, 0x0022, 100, 100, 38, 0},      {196, 0x0032, 100, 100, 0, 0},
-        {197, 0x0032, 100, 100, 0, 0},       {198, 0x0030, 100, 100, 0, 0},
+        {1, 0x000B, 100, 100, 0, 50},   {3, 0x0007, 100, 100, 1520, 24},
+        {4, 0x0012, 100, 100, 1287, 0}, {5, 0x0033, 100, 100, 0, 36},
+        {7, 0x000B, 100, 100, 0, 30},   {9, 0x0012, 99, 99, 4213 * 3600ull + 1234, 0},
+        {10, 0x0013, 100, 100, 0, 60},  {12, 0x0032, 100, 100, 1180, 0},
+        {192, 0x0032, 100, 100, 12, 0}, {193, 0x0032, 100, 100, 2450, 0},
+        {194, 0x0022, 100, 100, 38, 0}, {196, 0x0032, 100, 100, 0, 0},
+        {197, 0x0032, 100, 100, 0, 0},  {198, 0x0030, 100, 100, 0, 0},
         {199, 0x0032, 200, 200, 0, 0},
     };
     return healthy;
@@ -130,8 +132,8 @@ Sector BuildSmartData(const std::vector<AttributeConfig>& attributes) {
         e[4] = a.Worst;
         for (int b = 0; b < 6; ++b) e[5 + b] = static_cast<uint8_t>(a.Raw >> (8 * b));
     }
-    s[362] = 0x82;  // off-line data collection: completed without error
-    s[367] = 0x03;  // off-line collection capabilities
+    s[362] = 0x82;            // off-line data collection: completed without error
+    s[367] = 0x03;            // off-line collection capabilities
     PutWord(s, 184, 0x0003);  // bytes 368..369: SMART capabilities
     SealSmart(s);
     return s;
@@ -157,7 +159,8 @@ ErrorLogLayout ErrorLogLayoutOf(uint16_t familyCode) {
     return layout;
 }
 
-std::vector<uint8_t> BuildErrorLogPage(const std::vector<LogEntryConfig>& entries, const ErrorLogLayout& layout) {
+std::vector<uint8_t> BuildErrorLogPage(const std::vector<LogEntryConfig>& entries,
+                                       const ErrorLogLayout& layout) {
     std::vector<uint8_t> page(ErrorLogPageBytes, 0);
     if (layout.Stride == 0) return page;
     size_t fit = (ErrorLogPageBytes - 256) / layout.Stride;

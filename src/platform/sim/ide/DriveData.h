@@ -34,7 +34,8 @@ struct ErrorLogLayout {
 ErrorLogLayout ErrorLogLayoutOf(uint16_t familyCode);
 inline constexpr size_t ErrorLogPageBytes = 8 * 512;
 // Byte 2 the count, entries from byte 256 at the family's stride (as many as fit).
-std::vector<uint8_t> BuildErrorLogPage(const std::vector<LogEntryConfig>& entries, const ErrorLogLayout& layout);
+std::vector<uint8_t> BuildErrorLogPage(const std::vector<LogEntryConfig>& entries,
+                                       const ErrorLogLayout& layout);
 
 struct SenseCode {
     uint8_t Key = 0, Asc = 0, Ascq = 0;

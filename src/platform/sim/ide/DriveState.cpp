@@ -1,9 +1,9 @@
 #include "platform/sim/ide/DriveState.h"
 
+#include <toml++/toml.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <toml++/toml.h>
 
 namespace sim::ide {
 
@@ -81,18 +81,21 @@ bool LoadDriveState(const std::string& path, const DriveIdentity& identity, Driv
         return false;
     }
     const toml::table& t = table;
-    if (t["model"].value_or(std::string()) != identity.Model || t["serial"].value_or(std::string()) != identity.Serial ||
+    if (t["model"].value_or(std::string()) != identity.Model ||
+        t["serial"].value_or(std::string()) != identity.Serial ||
         Int<uint32_t>(t["sectors"]) != identity.Sectors)
         return false;
     DriveState loaded;
     std::vector<uint8_t> bytes;
     if (auto* lbas = t["written_lbas"].as_array())
-        for (const auto& lba : *lbas) loaded.WrittenLbas.push_back(static_cast<uint32_t>(lba.value_or<int64_t>(0)));
+        for (const auto& lba : *lbas)
+            loaded.WrittenLbas.push_back(static_cast<uint32_t>(lba.value_or<int64_t>(0)));
     if (auto* sectors = t["sector"].as_array())
         for (const auto& node : *sectors) {
             const toml::table* s = node.as_table();
             Sector data;
-            if (!s || !Unhex((*s)["data"].value_or(std::string_view()), bytes) || !ToSector(bytes, data)) continue;
+            if (!s || !Unhex((*s)["data"].value_or(std::string_view()), bytes) || !ToSector(bytes, data))
+                continue;
             loaded.SectorData[Int<uint32_t>((*s)["lba"])] = data;
         }
     if (auto* pages = t["log_page"].as_array())
@@ -105,7 +108,8 @@ bool LoadDriveState(const std::string& path, const DriveIdentity& identity, Driv
         for (const auto& node : *reserved) {
             const toml::table* r = node.as_table();
             Sector data;
-            if (!r || !Unhex((*r)["data"].value_or(std::string_view()), bytes) || !ToSector(bytes, data)) continue;
+            if (!r || !Unhex((*r)["data"].value_or(std::string_view()), bytes) || !ToSector(bytes, data))
+                continue;
             loaded.ReservedSectors[Int<uint32_t>((*r)["key"])] = data;
         }
     if (auto* logs = t["test_log"].as_array())
@@ -134,15 +138,18 @@ bool SaveDriveState(const std::string& path, const DriveIdentity& identity, cons
     t.insert("written_lbas", std::move(lbas));
     toml::array sectors;
     for (const auto& [lba, data] : state.SectorData)
-        sectors.push_back(toml::table{{"lba", static_cast<int64_t>(lba)}, {"data", Hex(data.data(), data.size())}});
+        sectors.push_back(
+            toml::table{{"lba", static_cast<int64_t>(lba)}, {"data", Hex(data.data(), data.size())}});
     t.insert("sector", std::move(sectors));
     toml::array pages;
     for (const auto& [page, data] : state.LogPages)
-        pages.push_back(toml::table{{"page", static_cast<int64_t>(page)}, {"data", Hex(data.data(), data.size())}});
+        pages.push_back(
+            toml::table{{"page", static_cast<int64_t>(page)}, {"data", Hex(data.data(), data.size())}});
     t.insert("log_page", std::move(pages));
     toml::array reserved;
     for (const auto& [key, data] : state.ReservedSectors)
-        reserved.push_back(toml::table{{"key", static_cast<int64_t>(key)}, {"data", Hex(data.data(), data.size())}});
+        reserved.push_back(
+            toml::table{{"key", static_cast<int64_t>(key)}, {"data", Hex(data.data(), data.size())}});
     t.insert("reserved", std::move(reserved));
     toml::array logs;
     for (const TestLogWrite& write : state.TestLogs)
@@ -175,10 +182,10 @@ std::string DriveStateJson(int slot, const DriveIdentity& identity, const DriveS
     out << "], \"test_logs\": [";
     for (size_t i = 0; i < state.TestLogs.size(); ++i) {
         const TestLogWrite& write = state.TestLogs[i];
-        out << (i ? ", " : "") << "{\"where\": \"" << (write.Reserved ? "reserved" : "page-a0") << "\", \"cl\": "
-            << int(write.Cl) << ", \"ch\": " << int(write.Ch) << ", \"dh\": " << int(write.Dh)
-            << ", \"sc\": " << int(write.Sc) << ", \"bytes\": \"" << Hex(write.Bytes.data(), write.Bytes.size())
-            << "\"}";
+        out << (i ? ", " : "") << "{\"where\": \"" << (write.Reserved ? "reserved" : "page-a0")
+            << "\", \"cl\": " << int(write.Cl) << ", \"ch\": " << int(write.Ch)
+            << ", \"dh\": " << int(write.Dh) << ", \"sc\": " << int(write.Sc) << ", \"bytes\": \""
+            << Hex(write.Bytes.data(), write.Bytes.size()) << "\"}";
     }
     out << "]}";
     return out.str();

@@ -29,10 +29,10 @@ struct DriveIdentity {
 };
 
 struct DriveState {
-    std::vector<uint32_t> WrittenLbas;                  // every WRITE SECTORS sector, in order
-    std::map<uint32_t, Sector> SectorData;              // the latest data of each written sector
-    std::map<uint8_t, std::vector<uint8_t>> LogPages;   // vendor log pages written with 64h
-    std::map<uint32_t, Sector> ReservedSectors;         // by ReservedKey
+    std::vector<uint32_t> WrittenLbas;                 // every WRITE SECTORS sector, in order
+    std::map<uint32_t, Sector> SectorData;             // the latest data of each written sector
+    std::map<uint8_t, std::vector<uint8_t>> LogPages;  // vendor log pages written with 64h
+    std::map<uint32_t, Sector> ReservedSectors;        // by ReservedKey
     std::vector<TestLogWrite> TestLogs;
 
     static uint32_t ReservedKey(uint8_t cl, uint8_t ch, uint8_t dh, uint8_t sc) {

@@ -62,7 +62,8 @@ const std::array<SimDrive::Entry, 256>& SimDrive::Table() {
     return table;
 }
 
-SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace, const std::string& statePath)
+SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace,
+                   const std::string& statePath)
     : config_(config),
       clock_(clock),
       trace_(trace),
@@ -74,13 +75,15 @@ SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* 
     shown.resize(40, ' ');
     const ident::ModelEntry* row = ident::MatchModel(shown.c_str());
     family_ = row ? row->FamilyCode() : 0;
-    maker_ = config_.Model.compare(0, sizeof MakerPrefix - 1, reinterpret_cast<const char*>(MakerPrefix)) == 0;
+    maker_ =
+        config_.Model.compare(0, sizeof MakerPrefix - 1, reinterpret_cast<const char*>(MakerPrefix)) == 0;
     senseLocation_ = config_.SenseLocation.value_or(DefaultSenseLocation);
     accessKey_ = config_.AccessKey.value_or(DefaultAccessKey);
     attributes_ = config_.Attributes ? &*config_.Attributes : &HealthyAttributes();
     for (uint32_t lba : config_.Unreadable) faults_.push_back({lba, SenseUnrecoveredRead, true});
     for (const FaultyConfig& f : config_.Faulty) faults_.push_back({f.Lba, {f.Key, f.Asc, 0}, false});
-    std::stable_sort(faults_.begin(), faults_.end(), [](const Fault& a, const Fault& b) { return a.Lba < b.Lba; });
+    std::stable_sort(faults_.begin(), faults_.end(),
+                     [](const Fault& a, const Fault& b) { return a.Lba < b.Lba; });
     if (!statePath_.empty()) LoadDriveState(statePath_, Identity(), state_);
     // Power-on: ready, with the diagnostic signature in the registers.
     status_ = ReadyStatus();
@@ -146,7 +149,8 @@ void SimDrive::WriteCommand(uint8_t opcode) {
     const Entry& entry = Table()[opcode];
     if (MatchesCommand(config_.Reject, opcode))
         Abort(SenseRejected);
-    else if (!entry.Run || ((entry.Flags & FlagMaker) && !maker_) || ((entry.Flags & FlagVendor) && !vendorEnabled_))
+    else if (!entry.Run || ((entry.Flags & FlagMaker) && !maker_) ||
+             ((entry.Flags & FlagVendor) && !vendorEnabled_))
         Abort();
     else
         (this->*entry.Run)();
@@ -187,10 +191,11 @@ void SimDrive::FailMedia(uint32_t lba, const SenseCode& sense) {
 void SimDrive::Trace() {
     if (!trace_) return;
     char fields[128];
-    std::snprintf(fields, sizeof fields,
-                  "slot=%d cmd=%02X fea=%02X cnt=%02X sn=%02X cl=%02X ch=%02X dh=%02X st=%02X err=%02X xfer=%u",
-                  config_.Slot, opcode_, issued_[RegError], issued_[RegSectorCount], issued_[RegSectorNumber],
-                  issued_[RegCylinderLow], issued_[RegCylinderHigh], issued_[RegDeviceHead], status_, error_, moved_);
+    std::snprintf(
+        fields, sizeof fields,
+        "slot=%d cmd=%02X fea=%02X cnt=%02X sn=%02X cl=%02X ch=%02X dh=%02X st=%02X err=%02X xfer=%u",
+        config_.Slot, opcode_, issued_[RegError], issued_[RegSectorCount], issued_[RegSectorNumber],
+        issued_[RegCylinderLow], issued_[RegCylinderHigh], issued_[RegDeviceHead], status_, error_, moved_);
     trace_->Line(at_, fields);
 }
 
@@ -383,7 +388,8 @@ void SimDrive::DoReadVerify() {
     if (const Fault* fault = FirstFault(lba, count)) {
         lba_ = fault->Lba;
         pendingSense_ = fault->Sense;
-        Busy(timing_.Overhead() + access + timing_.Media(lba, fault->Lba - lba + 1), &SimDrive::FinishMediaError);
+        Busy(timing_.Overhead() + access + timing_.Media(lba, fault->Lba - lba + 1),
+             &SimDrive::FinishMediaError);
         return;
     }
     Busy(timing_.Overhead() + access + timing_.Media(lba, count), &SimDrive::Complete);
@@ -405,7 +411,8 @@ void SimDrive::DoReadSectors() {
     uint16_t count = CommandCount();
     if (!Address(lba) || !InRange(lba, count)) return OutOfRange();
     lba_ = lba;
-    uint64_t first = timing_.Overhead() + timing_.Access(lba, at_ + timing_.Overhead()) + timing_.Media(lba, 1);
+    uint64_t first =
+        timing_.Overhead() + timing_.Access(lba, at_ + timing_.Overhead()) + timing_.Media(lba, 1);
     BeginDataIn(count, &SimDrive::ProduceMedia, first, timing_.Media(lba + 1, 1));
 }
 
@@ -435,7 +442,8 @@ void SimDrive::DoWriteSectors() {
     if (!Address(lba) || !InRange(lba, count)) return OutOfRange();
     lba_ = lba;
     timing_.Access(lba, at_);
-    BeginDataOut(count, &SimDrive::ConsumeMedia, timing_.Overhead(), timing_.Media(lba, 1), timing_.Revolution());
+    BeginDataOut(count, &SimDrive::ConsumeMedia, timing_.Overhead(), timing_.Media(lba, 1),
+                 timing_.Revolution());
 }
 
 bool SimDrive::ConsumeMedia(uint16_t index) {
@@ -485,7 +493,8 @@ void SimDrive::DoReadBuffer() {
 }
 
 void SimDrive::DoSetFeatures() {
-    if (std::find(std::begin(KnownFeatures), std::end(KnownFeatures), in_[RegError]) == std::end(KnownFeatures))
+    if (std::find(std::begin(KnownFeatures), std::end(KnownFeatures), in_[RegError]) ==
+        std::end(KnownFeatures))
         return Abort(SenseInvalidField);
     Busy(timing_.Overhead(), &SimDrive::Complete);
 }
@@ -513,21 +522,24 @@ void SimDrive::DoSmart() {
             return Busy(timing_.Overhead(), &SimDrive::Complete);
         case SmartReadData:
         case SmartReadThresholds: {
-            if (in_[RegSectorCount] != SmartVendorSectorCount || in_[RegSectorNumber] != SmartVendorSectorNumber)
+            if (in_[RegSectorCount] != SmartVendorSectorCount ||
+                in_[RegSectorNumber] != SmartVendorSectorNumber)
                 return Abort(SenseInvalidField);
-            Sector data = sub == SmartReadData ? BuildSmartData(*attributes_) : BuildSmartThresholds(*attributes_);
+            Sector data =
+                sub == SmartReadData ? BuildSmartData(*attributes_) : BuildSmartThresholds(*attributes_);
             transfer_.assign(data.begin(), data.end());
             return BeginDataIn(1, &SimDrive::ProduceBlock, timing_.Vendor(), 0);
         }
-        default: return Abort(SenseInvalidField);
+        default:
+            return Abort(SenseInvalidField);
     }
 }
 
 // ---- the maker's vendor commands ----
 
 void SimDrive::DoVendorEnable() {
-    std::array<uint8_t, 5> key = {in_[RegError], in_[RegSectorCount], in_[RegSectorNumber], in_[RegCylinderLow],
-                                  in_[RegCylinderHigh]};
+    std::array<uint8_t, 5> key = {in_[RegError], in_[RegSectorCount], in_[RegSectorNumber],
+                                  in_[RegCylinderLow], in_[RegCylinderHigh]};
     vendorEnabled_ = key == accessKey_;
     if (!vendorEnabled_) return Abort(SenseInvalidField);
     Busy(timing_.Overhead(), &SimDrive::Complete);
@@ -553,7 +565,8 @@ void SimDrive::DoReadLogPage() {
 }
 
 void SimDrive::DoWriteLogPage() {
-    if (in_[RegError] != LogPageTestLog || !ident::TraitsOf(family_).LogPageRecord) return Abort(SenseInvalidField);
+    if (in_[RegError] != LogPageTestLog || !ident::TraitsOf(family_).LogPageRecord)
+        return Abort(SenseInvalidField);
     transfer_.assign(1024, 0);
     storeStep_ = &SimDrive::StoreLogPage;
     BeginDataOut(2, &SimDrive::ConsumeBlock, timing_.Overhead(), 0, timing_.Vendor() + timing_.Revolution());
@@ -561,8 +574,8 @@ void SimDrive::DoWriteLogPage() {
 
 void SimDrive::StoreLogPage() {
     state_.LogPages[LogPageTestLog] = transfer_;
-    state_.TestLogs.push_back({false, issued_[RegCylinderLow], issued_[RegCylinderHigh], issued_[RegDeviceHead],
-                               issued_[RegSectorCount], transfer_});
+    state_.TestLogs.push_back({false, issued_[RegCylinderLow], issued_[RegCylinderHigh],
+                               issued_[RegDeviceHead], issued_[RegSectorCount], transfer_});
     changed_ = true;
 }
 
@@ -580,13 +593,15 @@ bool SimDrive::ReservedLocationMatches() const {
     const bool modelH = config_.Model.size() > 16 && config_.Model[16] == 'H';
     uint8_t cl = static_cast<uint8_t>(senseLocation_[1] + 3), ch = senseLocation_[0];
     uint8_t base = traits.DeviceHeadBase, count = traits.ReservedSectorCount;
-    if (traits.Location == ident::ReservedLocation::FixedByModelH && !modelH) base = traits.OtherDeviceHeadBase;
+    if (traits.Location == ident::ReservedLocation::FixedByModelH && !modelH)
+        base = traits.OtherDeviceHeadBase;
     switch (traits.Location) {
         case ident::ReservedLocation::FromSense2019:
             cl = static_cast<uint8_t>(senseLocation_[2] + 3);
             ch = senseLocation_[1];
             break;
-        case ident::ReservedLocation::FromSense1918: break;
+        case ident::ReservedLocation::FromSense1918:
+            break;
         case ident::ReservedLocation::FixedByModelH: {
             uint8_t fixed = modelH ? traits.HCylinderLow : traits.OtherCylinderLow;
             if (fixed) {
@@ -613,17 +628,18 @@ void SimDrive::StoreReserved() {
     uint32_t key = DriveState::ReservedKey(issued_[RegCylinderLow], issued_[RegCylinderHigh],
                                            issued_[RegDeviceHead], issued_[RegSectorCount]);
     state_.ReservedSectors[key] = data;
-    state_.TestLogs.push_back({true, issued_[RegCylinderLow], issued_[RegCylinderHigh], issued_[RegDeviceHead],
-                               issued_[RegSectorCount], transfer_});
+    state_.TestLogs.push_back({true, issued_[RegCylinderLow], issued_[RegCylinderHigh],
+                               issued_[RegDeviceHead], issued_[RegSectorCount], transfer_});
     changed_ = true;
 }
 
 void SimDrive::DoReadReserved() {
     if (!ReservedLocationMatches()) return Abort(SenseOutOfRange);
     transfer_.assign(512, 0);
-    auto stored = state_.ReservedSectors.find(DriveState::ReservedKey(in_[RegCylinderLow], in_[RegCylinderHigh],
-                                                                      in_[RegDeviceHead], in_[RegSectorCount]));
-    if (stored != state_.ReservedSectors.end()) std::copy(stored->second.begin(), stored->second.end(), transfer_.begin());
+    auto stored = state_.ReservedSectors.find(DriveState::ReservedKey(
+        in_[RegCylinderLow], in_[RegCylinderHigh], in_[RegDeviceHead], in_[RegSectorCount]));
+    if (stored != state_.ReservedSectors.end())
+        std::copy(stored->second.begin(), stored->second.end(), transfer_.begin());
     BeginDataIn(1, &SimDrive::ProduceBlock, timing_.Vendor(), 0);
 }
 

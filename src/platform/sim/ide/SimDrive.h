@@ -26,10 +26,18 @@ namespace sim::ide {
 class SimDrive {
 public:
     // Register offsets from the data port (1 Error/Features .. 6 Device/Head).
-    enum Register : int { RegError = 1, RegSectorCount, RegSectorNumber, RegCylinderLow, RegCylinderHigh, RegDeviceHead };
+    enum Register : int {
+        RegError = 1,
+        RegSectorCount,
+        RegSectorNumber,
+        RegCylinderLow,
+        RegCylinderHigh,
+        RegDeviceHead
+    };
 
     // `trace` null: no trace lines. `statePath` empty: nothing outlives the run.
-    SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace, const std::string& statePath);
+    SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace,
+             const std::string& statePath);
     ~SimDrive();
 
     // Runs what is due by now.
