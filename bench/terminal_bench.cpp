@@ -1,0 +1,149 @@
+// The terminal front end's costs: bytes sent for a full-screen redraw and for a one-cell change
+// (written to a pseudo-terminal, as to a user's xterm), and what polling the keyboard between
+// drive commands costs (system calls per poll, time per poll).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/host/Front.h"
+#include "platform/host/HostPc.h"
+#include "platform/host/KeyInput.h"
+#include "platform/host/Pty.h"
+#include "platform/host/Terminal.h"
+
+namespace {
+
+// A pseudo-terminal whose master side is read continuously, as a terminal emulator would.
+class DrainedPty {
+public:
+    DrainedPty() {
+        pty_.Open(80, 25);
+        reader_ = std::thread([this] {
+            while (!stop_) pty_.Drain(10);
+        });
+    }
+    ~DrainedPty() {
+        stop_ = true;
+        reader_.join();
+    }
+    int Slave() const { return pty_.Slave(); }
+    int Master() const { return pty_.Master(); }
+
+private:
+    host::PtyPair pty_;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+};
+
+// A screen like ZELK's: title bar, shade work area with a box, status line. Consecutive variants
+// differ in every cell.
+void DrawTypical(platform::TextScreen& screen, unsigned variant) {
+    const bool odd = variant & 1;
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            platform::Cell cell{static_cast<uint8_t>(odd ? 0xB2 : 0xB1), 0x79};
+            if (row <= 3) cell = {static_cast<uint8_t>('A' + (column + variant) % 26), 0x1F};
+            if (row == 25) cell = {static_cast<uint8_t>('a' + (column + variant) % 26), 0x70};
+            if (row >= 8 && row <= 16 && column >= 10 && column <= 70) {
+                const bool edge = row == 8 || row == 16;
+                const uint8_t line = odd ? 0xC4 : 0xCD;
+                cell = {static_cast<uint8_t>(edge ? line : '0' + (column + variant) % 10), 0x1E};
+            }
+            screen.At(column, row) = cell;
+        }
+    screen.CursorType = 0;
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+    DrainedPty pty;
+    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
+    platform::TextScreen screen;
+    DrawTypical(screen, 0);
+    terminal.Show(screen, true);
+    const uint64_t before = terminal.BytesSent();
+    unsigned variant = 0;
+    for (auto _ : state) {
+        DrawTypical(screen, ++variant);  // every cell differs from the frame shown
+        terminal.Show(screen, true);
+    }
+    state.counters["bytes_per_redraw"] =
+        static_cast<double>(terminal.BytesSent() - before) / static_cast<double>(state.iterations());
+    terminal.Close();
+}
+BENCHMARK(BM_FullRedraw)->Iterations(200);
+
+void BM_OneCellChange(benchmark::State& state) {
+    DrainedPty pty;
+    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
+    platform::TextScreen screen;
+    DrawTypical(screen, 0);
+    terminal.Show(screen, true);
+    const uint64_t before = terminal.BytesSent();
+    int n = 0;
+    for (auto _ : state) {
+        // A cell somewhere else each time, in other colours than the last one sent: a cursor
+        // move, the colours and the glyph (the worst case of a progress bar step).
+        ++n;
+        screen.At(11 + n % 59, 9 + n % 7) = {static_cast<uint8_t>(n & 1 ? 0xDB : 0xB0),
+                                             static_cast<uint8_t>(n & 1 ? 0x1A : 0x4E)};
+        terminal.Show(screen, true);
+    }
+    state.counters["bytes_per_change"] =
+        static_cast<double>(terminal.BytesSent() - before) / static_cast<double>(state.iterations());
+    terminal.Close();
+}
+BENCHMARK(BM_OneCellChange)->Iterations(2000);
+
+// Present() after every drive command: rate limited, so nearly every call costs a clock read.
+void BM_PresentOften(benchmark::State& state) {
+    DrainedPty pty;
+    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
+    host::LocalVideo inner(3);
+    host::FrontVideo video(inner, &terminal);
+    DrawTypical(inner.Screen(), 0);
+    terminal.Show(inner.Screen(), true);
+    const uint64_t before = terminal.BytesSent();
+    int n = 0;
+    for (auto _ : state) {
+        inner.Screen().At(1 + n % 80, 20) = {static_cast<uint8_t>('0' + n % 10), 0x1E};
+        ++n;
+        video.Present();
+    }
+    state.counters["bytes_per_present"] =
+        static_cast<double>(terminal.BytesSent() - before) / static_cast<double>(state.iterations());
+    terminal.Close();
+}
+BENCHMARK(BM_PresentOften);
+
+// BIOS function 01h between drive commands: the terminal is looked at every few milliseconds.
+void BM_KeyboardPeek(benchmark::State& state) {
+    host::PtyPair pty;
+    pty.Open(80, 25);
+    host::KeyInput input(pty.Master(), host::KeyInput::Source::Terminal, 100);
+    for (auto _ : state) benchmark::DoNotOptimize(input.Peek());
+    state.counters["syscalls_per_poll"] =
+        static_cast<double>(input.SystemCalls()) / static_cast<double>(state.iterations());
+    state.counters["syscalls"] = static_cast<double>(input.SystemCalls());
+}
+BENCHMARK(BM_KeyboardPeek);
+
+// The whole path of a poll: the PC's own queue, the rate-limited screen, the terminal.
+void BM_FrontKeyboardPeek(benchmark::State& state) {
+    DrainedPty pty;
+    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
+    host::LocalVideo inner(3);
+    host::FrontVideo video(inner, &terminal);
+    host::KeyInput input(pty.Slave(), host::KeyInput::Source::Terminal, 100);
+    host::FrontKeyboard keyboard(nullptr, input, video, &terminal);
+    terminal.Show(inner.Screen(), true);
+    for (auto _ : state) benchmark::DoNotOptimize(keyboard.Peek());
+    state.counters["syscalls_per_poll"] =
+        static_cast<double>(input.SystemCalls()) / static_cast<double>(state.iterations());
+    terminal.Close();
+}
+BENCHMARK(BM_FrontKeyboardPeek);
+
+}  // namespace
+
+BENCHMARK_MAIN();

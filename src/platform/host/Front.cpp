@@ -1,0 +1,48 @@
+#include "platform/host/Front.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+
+void FrontVideo::Present() {
+    inner_.Present();
+    if (terminal_) terminal_->Show(inner_.Screen(), false);
+}
+
+void FrontVideo::Flush() {
+    if (terminal_) terminal_->Show(inner_.Screen(), true);
+}
+
+void FrontVideo::Tick() {
+    if (terminal_) terminal_->Show(inner_.Screen(), false);
+}
+
+platform::KeyEvent FrontKeyboard::Peek() {
+    if (inner_) {
+        if (const platform::KeyEvent key = inner_->Peek()) return key;
+    }
+    video_.Tick();
+    if (terminal_ && !terminal_->Take()) return 0;
+    return input_.Peek();
+}
+
+platform::KeyEvent FrontKeyboard::Read() {
+    if (inner_ && inner_->Peek()) return inner_->Read();
+    platform::KeyEvent key = 0;
+    if (!input_.Read(key, [this] { video_.Flush(); })) InputEnded();
+    return key;
+}
+
+void FrontKeyboard::InputEnded() {
+    if (terminal_) terminal_->Close();
+    std::fputs("zelk: waiting for a key, but standard input has ended\n", stderr);
+    std::exit(ExitInputEnded);
+}
+
+void FrontDos::WriteStdout(const char* text) {
+    if (terminal_) terminal_->Suspend();
+    platform::Dos::WriteStdout(text);
+}
+
+}  // namespace host

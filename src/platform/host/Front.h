@@ -1,0 +1,61 @@
+// The user's side of the PC: the installed PC's video and keyboard as the user meets them. The
+// video keeps the PC's own mode and cell screen (the simulated PC's, or this computer's) and shows
+// that screen in the terminal; the keyboard gives the PC's own queued keys first, then what the
+// user types (or what standard input holds when there is no terminal); DOS keeps the PC's answers
+// and hands the terminal back before plain output.
+#pragma once
+
+#include "platform/Pc.h"
+#include "platform/host/KeyInput.h"
+#include "platform/host/Terminal.h"
+
+namespace host {
+
+// Exit status when the program waits for a key after standard input has ended.
+inline constexpr int ExitInputEnded = 251;
+
+class FrontVideo : public platform::Video {
+public:
+    FrontVideo(platform::Video& inner, Terminal* terminal) : inner_(inner), terminal_(terminal) {}
+    uint8_t GetMode() override { return inner_.GetMode(); }
+    void SetMode(uint8_t mode) override { inner_.SetMode(mode); }
+    platform::TextScreen& Screen() override { return inner_.Screen(); }
+    void Present() override;
+    // Shows the screen now (the program is about to wait for a key).
+    void Flush();
+    // Shows it if the last flush is old enough (cheap; called from keyboard polls).
+    void Tick();
+
+private:
+    platform::Video& inner_;
+    Terminal* terminal_;
+};
+
+class FrontKeyboard : public platform::Keyboard {
+public:
+    FrontKeyboard(platform::Keyboard* inner, KeyInput& input, FrontVideo& video, Terminal* terminal)
+        : inner_(inner), input_(input), video_(video), terminal_(terminal) {}
+    platform::KeyEvent Peek() override;
+    platform::KeyEvent Read() override;
+
+private:
+    [[noreturn]] void InputEnded();
+    platform::Keyboard* inner_;
+    KeyInput& input_;
+    FrontVideo& video_;
+    Terminal* terminal_;
+};
+
+class FrontDos : public platform::Dos {
+public:
+    FrontDos(platform::Dos& inner, Terminal* terminal) : inner_(inner), terminal_(terminal) {}
+    platform::DosVersion Version() override { return inner_.Version(); }
+    uint8_t WindowsQuery() override { return inner_.WindowsQuery(); }
+    void WriteStdout(const char* text) override;
+
+private:
+    platform::Dos& inner_;
+    Terminal* terminal_;
+};
+
+}  // namespace host

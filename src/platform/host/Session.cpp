@@ -1,0 +1,77 @@
+#include "platform/host/Session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/host/Front.h"
+#include "platform/host/KeyInput.h"
+#include "platform/host/Terminal.h"
+#include "platform/sim/Bay.h"
+#include "platform/sim/SimPc.h"
+
+namespace host {
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+Session::Session() = default;
+
+Session::~Session() {
+    if (terminal_) terminal_->Close();
+    if (installed_) platform::Install(previous_);
+}
+
+bool Session::Start(std::string& error) {
+    const std::string bus = Environment("ZELK_BUS");
+    const std::string bayFile = Environment("ZELK_BAY");
+    if (!bus.empty()) {
+        if (!bayFile.empty()) {
+            error = "zelk: ZELK_BUS and ZELK_BAY exclude each other: set only one of them";
+            return false;
+        }
+        if (bus != "ports") {
+            error = "zelk: ZELK_BUS=" + bus + ": unknown bus (the only one is \"ports\")";
+            return false;
+        }
+        error =
+            "zelk: ZELK_BUS=ports: this build has no port I/O backend; unset ZELK_BUS to use the simulated "
+            "PC";
+        return false;
+    }
+
+    sim::BayConfig bay;
+    sim::BayError bayError;
+    const bool loaded = bayFile.empty()
+                            ? sim::LoadBayText(sim::DefaultBayText(), "(built-in bay)", ".", bay, bayError)
+                            : sim::LoadBayFile(bayFile, bay, bayError);
+    if (!loaded) {
+        error = bayError.Message();
+        return false;
+    }
+    simPc_ = std::make_unique<sim::SimPc>(bay, Environment("ZELK_TRACE"));
+    platform::Machine machine = simPc_->Machine();
+
+    const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (interactive) terminal_ = std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO);
+    input_ = std::make_unique<KeyInput>(STDIN_FILENO,
+                                        interactive ? KeyInput::Source::Terminal : KeyInput::Source::Stream,
+                                        KeyInput::EscDelayFromEnvironment());
+    video_ = std::make_unique<FrontVideo>(*machine.Display, terminal_.get());
+    keyboard_ = std::make_unique<FrontKeyboard>(machine.Keys, *input_, *video_, terminal_.get());
+    dos_ = std::make_unique<FrontDos>(*machine.System, terminal_.get());
+    machine.Display = video_.get();
+    machine.Keys = keyboard_.get();
+    machine.System = dos_.get();
+    previous_ = platform::Install(machine);
+    installed_ = true;
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,52 @@
+// The PC a run of zelk talks to, picked from the environment, behind the user's terminal:
+//   ZELK_BAY=FILE    the simulated PC that FILE describes
+//   (neither)        the simulated PC of the built-in default bay
+//   ZELK_BUS=ports   this computer's legacy IDE ports (not with ZELK_BAY)
+//   ZELK_TRACE=FILE  the simulated drives' command trace
+// With a terminal on standard input and output the screen is shown there and keys are typed
+// there; without one the screen stays in memory and keys come from standard input.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Pc.h"
+
+namespace sim {
+class SimPc;
+}
+
+namespace host {
+
+class Terminal;
+class KeyInput;
+class FrontVideo;
+class FrontKeyboard;
+class FrontDos;
+
+// Exit status when the PC cannot be set up (a wrong bay file, a bus that cannot be used).
+inline constexpr int ExitBadPc = 250;
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Builds and installs the PC. On failure nothing is installed or shown and `error` holds the
+    // one line for standard error; the caller exits with ExitBadPc.
+    bool Start(std::string& error);
+
+private:
+    std::unique_ptr<sim::SimPc> simPc_;
+    std::unique_ptr<Terminal> terminal_;
+    std::unique_ptr<KeyInput> input_;
+    std::unique_ptr<FrontVideo> video_;
+    std::unique_ptr<FrontKeyboard> keyboard_;
+    std::unique_ptr<FrontDos> dos_;
+    platform::Machine previous_;
+    bool installed_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The terminal front end in a real terminal (tmux at 80x25): glyphs and colours of a screen drawn
+# through the console, the keys of the PC keyboard (F10 also as Esc 0), the terminal given back
+# after SIGTERM, and the size notice at 80x24 until the window is enlarged.
+# ZELK_BIN: the build directory. Exit 77 (skipped) without tmux.
+set -euo pipefail
+command -v tmux >/dev/null 2>&1 || exit 77
+bin=${ZELK_BIN:?ZELK_BIN is the build directory}
+work=$(mktemp -d)
+sock="zelk-e2e-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen:" >&2
+  tm capture-pane -p -t "$target" >&2 || true
+  exit 1
+}
+# Waits until the pane shows the text (fixed string), or fails after about 10 s.
+wait_for() {
+  for _ in $(seq 100); do
+    tm capture-pane -p -t "$target" | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "waited for '$1'"
+}
+demo="ZELK_TERMINAL_DEMO=1 $bin/zelk_tests --gtest_filter=TerminalDemo.* --gtest_brief=1"
+
+# --- 80x25: glyphs, colours, keys, SIGTERM
+target=main
+tm new-session -d -s main -x 80 -y 25 "env -i PATH=$PATH HOME=$work TERM=tmux-256color bash --norc --noprofile"
+tm set-option -g default-terminal tmux-256color >/dev/null
+tm send-keys -t "$target" "stty sane; $demo; echo DEMO-EXIT=\$?" Enter
+wait_for "ZELK TERMINAL CHECK"
+screen=$(tm capture-pane -p -t "$target")
+for glyph in "╔════╗" "║↑↓▄▀║" "╚════╝" "▒▒▒▒" "BLINK" "FAIL"; do
+  grep -qF -- "$glyph" <<<"$screen" || fail "glyphs '$glyph' not shown"
+done
+sed -n 25p <<<"$screen" | grep -qE '^ {79}█$' || fail "bottom-right cell not drawn"
+colours=$(tm capture-pane -e -p -t "$target")
+# The attribute escapes right before TEXT set every one of the SGR CODES.
+expect_sgr() {
+  local text=$1; shift
+  local run
+  run=$(grep -oE $'(\e\\[[0-9;]*m)+'"$text" <<<"$colours" | head -1)
+  [ -n "$run" ] || fail "no attributes before '$text'"
+  for code in "$@"; do
+    grep -qE $'\e\\[([0-9]+;)*'"$code"'[;m]' <<<"$run" || fail "'$text' lacks SGR $code"
+  done
+}
+expect_sgr " ZELK TERMINAL CHECK" 97 44  # 1Fh: white on blue
+expect_sgr "▒" 94 47                     # 79h: light blue on light grey
+expect_sgr "BLINK" 5 93 44               # 9Eh: yellow on blue, blinking
+expect_sgr "FAIL" 93 41                  # 4Eh: yellow on red
+expect_sgr "╔" 93 44                     # 1Eh
+
+press() {  # tmux key name(s), expected code
+  tm send-keys -t "$target" "${@:1:$#-1}"
+  wait_for "KEY ${!#}"
+}
+press F10 4400
+press Up 4800
+press PageDown 5100
+press F1 3B00
+press Enter 1C0D
+press Escape 0 4400
+press F2 3C00
+press Tab 0F09
+
+pane=$(tm display-message -p -t "$target" '#{pane_pid}')
+pid=$(pgrep -P "$pane" -n zelk_tests || true)
+[ -n "$pid" ] || fail "demo process not found"
+kill -TERM "$pid"
+wait_for "DEMO-EXIT=143"
+[ "$(tm display-message -p -t "$target" '#{alternate_on}')" = 0 ] || fail "alternate screen not left"
+tm send-keys -t "$target" "stty -a > $work/stty; echo STTY-DONE" Enter
+wait_for "STTY-DONE"
+grep -qwE -- '-icanon' "$work/stty" && fail "terminal left without canonical input"
+grep -qwE -- '-echo' "$work/stty" && fail "terminal left without echo"
+grep -qw -- 'icanon' "$work/stty" || fail "stty output unreadable"
+
+# --- 80x24: the size notice until the window is large enough
+target=small
+tm new-session -d -s small -x 80 -y 24 "env -i PATH=$PATH HOME=$work TERM=tmux-256color bash --norc --noprofile"
+tm send-keys -t "$target" "$demo; echo DEMO-EXIT=\$?" Enter
+wait_for "at least 80 x 25"
+wait_for "This one is 80 x 24"
+tm resize-window -t "$target" -x 80 -y 25
+wait_for "ZELK TERMINAL CHECK"
+tm send-keys -t "$target" q
+wait_for "DEMO-EXIT=0"
+echo "terminal e2e: ok"

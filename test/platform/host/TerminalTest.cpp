@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "platform/host/Pty.h"
+#include "platform/host/Terminal.h"
+
+namespace {
+
+using host::CellLook;
+using host::ColourModel;
+using host::LookOf;
+
+// An SGR sequence that sets `parameter` (alone or among others).
+bool HasSgr(const std::string& out, int parameter) {
+    return std::regex_search(out, std::regex("\x1b\\[([0-9]+;)*" + std::to_string(parameter) + "m"));
+}
+
+TEST(TerminalLook, AttributesOnEachKindOfTerminal) {
+    struct {
+        ColourModel Model;
+        uint8_t Attr;
+        CellLook Look;
+    } cases[] = {
+        {ColourModel::Sixteen, 0x1F, {15, 1, false, false, false}},
+        {ColourModel::Sixteen, 0x9E, {14, 1, false, true, false}},  // bit 7 blinks, background stays 1
+        {ColourModel::Sixteen, 0x79, {9, 7, false, false, false}},
+        {ColourModel::Eight, 0x1F, {7, 1, true, false, false}},  // bright foreground: bold
+        {ColourModel::Eight, 0x4E, {6, 4, true, false, false}},
+        {ColourModel::Eight, 0xF0, {0, 7, false, true, false}},
+        {ColourModel::None, 0x70, {7, 0, false, false, true}},
+        {ColourModel::None, 0x07, {7, 0, false, false, false}},
+        {ColourModel::None, 0x0F, {7, 0, true, false, false}},
+        {ColourModel::None, 0xCE, {7, 0, true, true, true}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LookOf(c.Model, c.Attr), c.Look) << std::hex << int(c.Attr);
+}
+
+class TerminalOnPty : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pty_.Open(80, 25)); }
+    host::PtyPair pty_;
+    platform::TextScreen screen_;
+};
+
+TEST_F(TerminalOnPty, ShowsGlyphsAndSendsOnlyChanges) {
+    host::Terminal terminal(pty_.Slave(), pty_.Slave(), "xterm-256color");
+    screen_.CursorType = 0;             // as while a screen is up
+    screen_.At(1, 1) = {0xC9, 0x1F};    // ╔
+    screen_.At(2, 1) = {0xCD, 0x1F};    // ═
+    screen_.At(3, 1) = {0xB1, 0x79};    // ▒
+    screen_.At(4, 1) = {0x18, 0x70};    // ↑
+    screen_.At(5, 1) = {0xDB, 0x0A};    // █
+    screen_.At(80, 25) = {0xDC, 0x9E};  // ▄ blinking, bottom right
+    terminal.Show(screen_, true);
+    EXPECT_EQ(terminal.Colours(), ColourModel::Sixteen);
+    const std::string full = pty_.Drain();
+    for (const char* glyph : {"╔", "═", "▒", "↑", "█", "▄"})
+        EXPECT_NE(full.find(glyph), std::string::npos) << glyph;
+    EXPECT_TRUE(HasSgr(full, 5));  // blink
+
+    terminal.Show(screen_, true);
+    EXPECT_EQ(pty_.Drain(50), "");  // nothing changed: nothing sent
+
+    screen_.At(40, 12) = {'X', 0x4E};
+    terminal.Show(screen_, true);
+    const std::string one = pty_.Drain();
+    EXPECT_NE(one.find('X'), std::string::npos);
+    EXPECT_LT(one.size(), 32u);
+    terminal.Close();
+}
+
+TEST_F(TerminalOnPty, RateLimitedShowWaitsForTheInterval) {
+    host::Terminal terminal(pty_.Slave(), pty_.Slave(), "xterm-256color");
+    terminal.Show(screen_, true);
+    pty_.Drain();
+    screen_.At(1, 1) = {'A', 0x07};
+    terminal.Show(screen_, false);  // just flushed: not again yet
+    EXPECT_EQ(pty_.Drain(50), "");
+    terminal.Close();
+}
+
+TEST_F(TerminalOnPty, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
+    host::Terminal terminal(pty_.Slave(), pty_.Slave(), "xterm-256color");
+    screen_.At(10, 10) = {'@', 0x07};
+    pty_.Resize(80, 24);
+    terminal.Show(screen_, true);
+    const std::string notice = pty_.Drain();
+    EXPECT_NE(notice.find("at least 80 x 25"), std::string::npos);
+    EXPECT_NE(notice.find("80 x 24"), std::string::npos);
+    EXPECT_EQ(notice.find('@'), std::string::npos);
+    pty_.Resize(80, 25);
+    terminal.Show(screen_, true);
+    const std::string back = pty_.Drain();
+    EXPECT_NE(back.find('@'), std::string::npos);
+    terminal.Close();
+}
+
+TEST_F(TerminalOnPty, EightColourTerminalAndSuspendGiveTheTerminalBack) {
+    host::Terminal terminal(pty_.Slave(), pty_.Slave(), "linux");
+    screen_.At(1, 1) = {'B', 0x1F};
+    terminal.Show(screen_, true);
+    EXPECT_EQ(terminal.Colours(), ColourModel::Eight);
+    EXPECT_TRUE(HasSgr(pty_.Drain(), 1));  // bright foreground as bold
+    EXPECT_TRUE(terminal.Taken());
+    terminal.Suspend();
+    EXPECT_FALSE(terminal.Taken());
+    pty_.Drain();
+    terminal.Show(screen_, true);  // takes it again and repaints
+    EXPECT_TRUE(terminal.Taken());
+    EXPECT_NE(pty_.Drain().find('B'), std::string::npos);
+    terminal.Close();
+}
+
+}  // namespace
