@@ -27,7 +27,7 @@ constexpr SenseCode SenseOutOfRange{0x05, 0x21, 0x00};
 constexpr SenseCode SenseRejected{0x0B, 0x00, 0x00};
 constexpr SenseCode SenseUnrecoveredRead{0x03, 0x11, 0x00};
 
-constexpr uint8_t MakerPrefix[] = "TALVERO";
+constexpr char MakerPrefix[] = "TALVERO";
 
 // SET FEATURES subcommands the drive knows: write cache, transfer mode, look-ahead, defaults.
 constexpr uint8_t KnownFeatures[] = {0x02, 0x03, 0x05, 0x55, 0x66, 0x82, 0x85, 0xAA, 0xCC};
@@ -75,8 +75,7 @@ SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* 
     shown.resize(40, ' ');
     const ident::ModelEntry* row = ident::MatchModel(shown.c_str());
     family_ = row ? row->FamilyCode() : 0;
-    maker_ =
-        config_.Model.compare(0, sizeof MakerPrefix - 1, reinterpret_cast<const char*>(MakerPrefix)) == 0;
+    maker_ = config_.Model.compare(0, sizeof MakerPrefix - 1, MakerPrefix) == 0;
     senseLocation_ = config_.SenseLocation.value_or(DefaultSenseLocation);
     accessKey_ = config_.AccessKey.value_or(DefaultAccessKey);
     attributes_ = config_.Attributes ? &*config_.Attributes : &HealthyAttributes();
