@@ -1,11 +1,14 @@
 // The result dialog: the verdict of a test on its own screen, with a Yes/No question or an Ok
 // button. It neither saves nor restores the screen; the caller draws its next screen over it.
+//
+// At most seven lines are shown (rows 10..16): an eighth would stand on the button row.
 #include "ui/Console.h"
 #include "ui/DispCtl.h"
 
 namespace {
 
-constexpr uint8_t ButtonRow = 17;
+constexpr uint8_t FirstLineRow = 10, ButtonRow = 17;
+constexpr int MaxLines = ButtonRow - FirstLineRow;
 constexpr uint8_t ButtonFace = 2, ButtonLabel = 0, ButtonShadow = 7, ButtonHighlight = 14;
 
 struct DialogButton {
@@ -42,8 +45,8 @@ uint8_t CDispCtl::ResultDialog(uint8_t bg, uint8_t textColour, uint8_t frameColo
 
     const uint8_t textAttr = static_cast<uint8_t>(textColour | bg << 4);
     SetTextAttr(textAttr);
-    for (int i = 0; i < lineCount; ++i) {
-        GotoXY(15, 10 + i);
+    for (int i = 0; i < lineCount && i < MaxLines; ++i) {
+        GotoXY(15, FirstLineRow + i);
         PrintF("%s", lines[i]);
     }
     if (showCode == 1) {

@@ -120,6 +120,15 @@ INSTANTIATE_TEST_SUITE_P(All, YesNo,
                                          YesNoCase{"Esc", {KeyTab, KeyEsc}, 0, 0}),
                          [](const testing::TestParamInfo<YesNoCase>& info) { return info.param.Name; });
 
+TEST_F(ResultDialogTest, LinesStopAboveTheButtonRow) {
+    const char* const lines[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    TypeAhead({KeyEnter});
+    EXPECT_EQ(Ui.ResultDialog(7, 0, 2, 2, "P A S S", 9, lines, 0, 0, 0, 0, nullptr, 0, Suffix, 0, 0), 1);
+    EXPECT_EQ(Span(16, 15, 15), "7");
+    EXPECT_EQ(Span(17, 15, 15), " ");
+    EXPECT_EQ(Span(18, 15, 15), " ");
+}
+
 TEST_F(ResultDialogTest, SelectedButtonLabelIsYellow) {
     Type({{KeyTab}, {KeyEsc}});
     EXPECT_EQ(Warning(), 0);
