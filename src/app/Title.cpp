@@ -73,13 +73,6 @@ void FlushKeyboard() {
     while (BiosKey(1) != 0) BiosKey(0);
 }
 
-// Waits for a key with the BIOS (polling first, as the dialogs do).
-int WaitKey(CDispCtl& ui) {
-    while (ui.KeyWaiting() == 0) {
-    }
-    return BiosKey(0);
-}
-
 struct DisclaimerButton {
     uint8_t X, LabelX;
     const char* Label;
@@ -129,7 +122,7 @@ uint8_t CZelk::ShowDisclaimer() {
 
     FlushKeyboard();
     for (;;) {
-        const int key = WaitKey(*this);
+        const int key = BiosKey(0);
         if (KeyCharOf(key) == KeyCharSpace) break;
         if (KeyCharOf(key) == KeyCharEsc) return 0;
     }
@@ -158,7 +151,7 @@ uint8_t CZelk::ShowDisclaimer() {
     WriteAt(24, 25, 0x74, "ESC");
 
     for (;;) {
-        const int key = WaitKey(*this);
+        const int key = BiosKey(0);
         const uint8_t ch = KeyCharOf(key);
         if (ch == KeyCharTab ||
             (ch == 0 && (KeyScanOf(key) == KeyScanLeft || KeyScanOf(key) == KeyScanRight))) {
