@@ -41,8 +41,35 @@ public:
     int InsufficientMemory(bool exitCodeMode);
 
     // ---- identification and drive scan (ident/) ----
+    // One summary line per position. The longest line is the second form of a supported drive
+    // outside the narrow-model families: 72 characters, one more than the list header.
+    static constexpr int SummaryLineLength = 72;
+    char SummaryLines[4][SummaryLineLength + 1] = {};
+    uint8_t MakerDriveCount = 0;  // positions found KindSupported or KindNotSupported
+    uint8_t OtherDriveCount = 0;  // positions found KindOtherSupplier
+    // Software reset of the slot's channel and the wait for the drive; false: not ready.
+    bool ResetDrive(int slot);
+    // IDENTIFY and classification; false only when IDENTIFY failed. Both poll for the quit key
+    // and set AbortFlag when the user confirms.
+    bool IdentifyDrive(int slot);
+    // The interactive scan of positions 0..3 with its progress panel; starts from the initial
+    // lines and zero counts, runs with a 2-second time-out. Returns false when the
+    // user confirmed a quit during it: the scan stopped there (that position and the ones after
+    // it are left absent) and AbortFlag is 1; the mode should end.
+    bool ScanDrives();
+    // One position's steps (drop a waiting key, reset unless skipped, identify, classify, copy
+    // the texts, count, build the first-form line). False when the user confirmed a quit.
+    bool ScanPosition(int slot, bool withReset = true);
+    // "  Drive n: None" padded with blanks to 71 characters, for all four positions.
+    void ResetSummaryLines();
+    // The slot's line in the first form (after the scan) or with STATUS and CODE filled (after a
+    // test); widths by the FamilyCode CIdent holds.
+    void BuildSummaryLine(int slot, bool withResult);
 
     // ---- quit poll (app/) ----
+    // F10 with "Are you sure you want to quit?": 1 when confirmed. Any other waiting key is
+    // consumed; the screen is as before afterwards.
+    uint8_t PollQuitRequest();
 
     // ---- tests, analysis, restoration (tests/) ----
     bool BufferWriteReadTest(int slot);
