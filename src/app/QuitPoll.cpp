@@ -31,8 +31,8 @@ uint8_t CZelk::PollQuitRequest() {
     GotoXY(19, 25);
     PutText("No");
 
-    const uint8_t answer = MessageBox("Are you sure you want to quit?", 1, 7, 1, FrameDouble, 14, 1, ButtonsYesNo,
-                                      2, 0, 14, 14, nullptr, EdgeNone);
+    const uint8_t answer = MessageBox("Are you sure you want to quit?", 1, 7, 1, FrameDouble, 14, 1,
+                                      ButtonsYesNo, 2, 0, 14, 14, nullptr, EdgeNone);
 
     if (saved) RestoreRect(1, 1, 80, 25, saved.get());
     SetTextAttr(attribute);

@@ -26,7 +26,9 @@ protected:
         SetTextAttr(0x1E);
         GotoXY(33, 4);
     }
-    std::vector<platform::Cell> Cells() { return {pc.Pc().Screen().Cells.begin(), pc.Pc().Screen().Cells.end()}; }
+    std::vector<platform::Cell> Cells() {
+        return {pc.Pc().Screen().Cells.begin(), pc.Pc().Screen().Cells.end()};
+    }
 
     simtest::SimFixture pc;
     CZelk zelk;
@@ -34,9 +36,7 @@ protected:
 
 }  // namespace
 
-TEST_F(QuitPollTest, NoKeyWaiting) {
-    EXPECT_EQ(zelk.PollQuitRequest(), 0);
-}
+TEST_F(QuitPollTest, NoKeyWaiting) { EXPECT_EQ(zelk.PollQuitRequest(), 0); }
 
 TEST_F(QuitPollTest, OtherKeysAreConsumedAndIgnored) {
     const auto before = Cells();

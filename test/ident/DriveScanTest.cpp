@@ -97,9 +97,10 @@ TEST_F(DriveScanTest, FourKindsOfPositions) {
     EXPECT_EQ(zelk.FamilyCode, ident::Family3115);
     EXPECT_EQ(zelk.NotSupported, 1);
     EXPECT_EQ(zelk.TimeoutSeconds, 60);
-    // Only the empty position costs time: its waits of just over two seconds each.
-    EXPECT_GT(seconds, 1.9);
-    EXPECT_LT(seconds, 2 * 2.04 + 0.05);
+    // Only the empty position costs time: the slave position's master answers the reset, so
+    // one wait of about two seconds, for its IDENTIFY.
+    EXPECT_GT(seconds, 1.95);
+    EXPECT_LT(seconds, 2.04 + 0.05);
 }
 
 TEST_F(DriveScanTest, NothingAttachedCostsTwoWaitsPerPosition) {
@@ -147,7 +148,8 @@ TEST_F(DriveScanTest, ProgressPanelGolden) {
     for (int row = 17; row <= 24; ++row) EXPECT_EQ(pc->Row(row), Cp437(Repeat("▒", 80))) << row;
     EXPECT_EQ(pc->Row(25), " Please wait for a moment.");
 
-    const std::string bar = Repeat("79", 9) + Repeat("70", 10) + Repeat("22", 40) + Repeat("70", 10) + Repeat("79", 11);
+    const std::string bar =
+        Repeat("79", 9) + Repeat("70", 10) + Repeat("22", 40) + Repeat("70", 10) + Repeat("79", 11);
     EXPECT_EQ(pc->Attrs(14), bar);
     EXPECT_EQ(pc->Attrs(13), Repeat("79", 9) + Repeat("70", 60) + Repeat("79", 11));
     EXPECT_EQ(pc->Attrs(25), Repeat("70", 1) + Repeat("74", 25) + Repeat("70", 54));

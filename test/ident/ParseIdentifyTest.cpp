@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "IdentifyBlock.h"
 #include "ident/Family.h"
 #include "ident/Ident.h"
-#include "IdentifyBlock.h"
 
 using testing_ident::IdentifyBlock;
 

@@ -94,7 +94,8 @@ TEST_F(SummaryLineTest, ColumnLayoutsOfBothForms) {
 }
 
 TEST_F(SummaryLineTest, SecondFormOfAWideModelIsKeptWhole) {
-    DriveResult& r = Supported(2, ident::Family3115, "TALVERO TK2030AT-0123456789ABCDEFGH", "ABCDEFGHIJKLMNOPQRST");
+    DriveResult& r =
+        Supported(2, ident::Family3115, "TALVERO TK2030AT-0123456789ABCDEFGH", "ABCDEFGHIJKLMNOPQRST");
     r.ResultFlag = 1;
     r.ErrorCode = 0xA101;
     std::memcpy(r.CodeSuffix, "7Q", 2);
@@ -112,9 +113,11 @@ TEST_F(SummaryLineTest, StatusWordAndSerialForms) {
     };
     const Case cases[] = {
         // 8 leading blanks: the last 12 characters.
-        {"        AB12CD34EF56", 0, 0, "  Drive 1: TALVERO TK2030AT             AB12CD34EF56     PASS     A0001C"},
+        {"        AB12CD34EF56", 0, 0,
+         "  Drive 1: TALVERO TK2030AT             AB12CD34EF56     PASS     A0001C"},
         // Leading blanks skipped, the drive's trailing blanks kept.
-        {"   XY12             ", 0, 1, "  Drive 1: TALVERO TK2030AT             XY12             FAIL     A0001C"},
+        {"   XY12             ", 0, 1,
+         "  Drive 1: TALVERO TK2030AT             XY12             FAIL     A0001C"},
         // A serial that ends early moves STATUS and CODE left.
         {"XY12", 1, 1, "  Drive 1: TALVERO TK2030AT             XY12     DONE     A0001C"},
     };
