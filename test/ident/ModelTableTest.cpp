@@ -144,3 +144,17 @@ TEST(ModelTable, PrintsOneLinePerRow) {
     EXPECT_EQ(lines[53], "row=53 family=0C4E length=17 pattern=TALVERO TN50040AY");
     EXPECT_EQ(lines[66], "row=66 family=09D5 length=12 pattern=TALVERO TR91xxxSB");
 }
+
+// The users' list of supported models names every designation of the table.
+TEST(ModelTable, SupportedModelsPageListsEveryRow) {
+    std::FILE* page = std::fopen(ZELK_SOURCE_DIR "/docs/supported-models.md", "r");
+    ASSERT_NE(page, nullptr);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, page)) > 0;) text.append(chunk, n);
+    std::fclose(page);
+    for (const auto& entry : ModelTable) {
+        const std::string designation = std::string(entry.Pattern).substr(8);
+        EXPECT_NE(text.find(designation), std::string::npos) << designation;
+    }
+}
