@@ -13,12 +13,13 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
+as_user=()  # a command prefix that runs zelk as another user
 # run NAME EXPECTED-STATUS EXPECTED-STDOUT [ARGS...]; environment as set by the caller.
 run() {
   local name=$1 status=$2 out=$3
   shift 3
   local got
-  got=$("$zelk" "$@" </dev/null 2>"$work/stderr")
+  got=$("${as_user[@]}" "$zelk" "$@" </dev/null 2>"$work/stderr")
   local rc=$?
   [ "$rc" = "$status" ] || fail "$name: exit $rc, expected $status"
   [ "$got" = "$out" ] || fail "$name: printed '$got'"
@@ -67,8 +68,13 @@ ZELK_BAY=$(bay wrong $'[machine]\nwindos = 1')
 run "bay error" 250 ""
 grep -qxF "$ZELK_BAY:2:1: unknown key \"windos\" in [machine]" "$work/stderr" || fail "bay error line: $(cat "$work/stderr")"
 unset ZELK_BAY
+# Without the right to port I/O the ports are refused before any is touched. Root here would
+# really open this machine's ports, so root runs the check as nobody.
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 ZELK_BUS=ports run "ZELK_BUS=ports" 250 ""
+as_user=()
 [ "$(wc -l <"$work/stderr")" = 1 ] || fail "ZELK_BUS: one line on stderr expected"
+grep -q "^zelk: ZELK_BUS=ports: .*ioperm" "$work/stderr" || fail "ZELK_BUS: $(cat "$work/stderr")"
 ZELK_BUS=ports ZELK_BAY=/dev/null run "ZELK_BUS with ZELK_BAY" 250 ""
 grep -q "ZELK_BUS and ZELK_BAY" "$work/stderr" || fail "ZELK_BUS with ZELK_BAY: $(cat "$work/stderr")"
 

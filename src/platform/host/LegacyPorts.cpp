@@ -26,10 +26,14 @@ bool ParseHex(std::string_view text, unsigned& value) {
     value = 0;
     for (const char c : text) {
         unsigned digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         value = value << 4 | digit;
     }
     return true;
@@ -37,7 +41,8 @@ bool ParseHex(std::string_view text, unsigned& value) {
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -75,7 +80,8 @@ std::optional<PortClaim> FindDriverClaim(std::string_view ioports) {
         const size_t colon = line.find(" : ");
         if (dash == std::string_view::npos || colon == std::string_view::npos || dash > colon) continue;
         unsigned first, last;
-        if (!ParseHex(line.substr(0, dash), first) || !ParseHex(Trim(line.substr(dash + 1, colon - dash - 1)), last))
+        if (!ParseHex(line.substr(0, dash), first) ||
+            !ParseHex(Trim(line.substr(dash + 1, colon - dash - 1)), last))
             continue;
         const std::string_view owner = Trim(line.substr(colon + 3));
         if (last < first || last - first >= kWidestDriverClaim || !OverlapsLegacyIde(first, last)) continue;
@@ -108,7 +114,8 @@ PortAccessOps SystemPortAccess() {
 
 bool OpenLegacyPorts(const PortAccessOps& ops, std::string& error) {
     if (!ZELK_HAS_PORT_IO) {
-        error = std::string(kPrefix) + "legacy IDE port I/O needs an x86 PC; this build is for another processor";
+        error =
+            std::string(kPrefix) + "legacy IDE port I/O needs an x86 PC; this build is for another processor";
         return false;
     }
     std::string ioports;
@@ -118,17 +125,23 @@ bool OpenLegacyPorts(const PortAccessOps& ops, std::string& error) {
         return false;
     }
     if (const std::optional<PortClaim> claim = FindDriverClaim(ioports)) {
-        error = std::string(kPrefix) + "the kernel driver \"" + claim->Owner + "\" holds ports " + Hex4(claim->First) +
-                "h-" + Hex4(claim->Last) +
-                "h; two masters on one controller corrupt data: unload that driver (or boot without it) first";
+        error =
+            std::string(kPrefix) + "the kernel driver \"" + claim->Owner + "\" holds ports " +
+            Hex4(claim->First) + "h-" + Hex4(claim->Last) +
+            "h; two masters on one controller corrupt data: unload that driver (or boot without it) first";
         return false;
     }
     size_t granted = 0;
     for (const PortRange& range : kLegacyIdePorts) {
         if (const int failure = ops.Ioperm(range.First, range.Count, true)) {
-            for (size_t i = 0; i < granted; ++i) ops.Ioperm(kLegacyIdePorts[i].First, kLegacyIdePorts[i].Count, false);
-            error = std::string(kPrefix) + "no right to use the IDE ports (ioperm: " + std::strerror(failure) +
-                    "); run as root, on x86 Linux";
+            for (size_t i = 0; i < granted; ++i)
+                ops.Ioperm(kLegacyIdePorts[i].First, kLegacyIdePorts[i].Count, false);
+            error = std::string(kPrefix) +
+                    (failure == ENOSYS ? "this kernel gives programs no port I/O (ioperm: "
+                                       : "no right to use the IDE ports (ioperm: ") +
+                    std::strerror(failure) +
+                    (failure == ENOSYS ? "); it needs a kernel built with CONFIG_X86_IOPL_IOPERM"
+                                       : "); run as root, on x86 Linux");
             return false;
         }
         ++granted;

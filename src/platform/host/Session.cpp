@@ -5,7 +5,10 @@
 #include <cstdlib>
 
 #include "platform/host/Front.h"
+#include "platform/host/HostPc.h"
 #include "platform/host/KeyInput.h"
+#include "platform/host/LegacyPorts.h"
+#include "platform/host/ScreenFile.h"
 #include "platform/host/Terminal.h"
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimPc.h"
@@ -25,6 +28,7 @@ Session::Session() = default;
 
 Session::~Session() {
     if (terminal_) terminal_->Close();
+    DumpScreenNow();
     if (installed_) platform::Install(previous_);
 }
 
@@ -40,25 +44,33 @@ bool Session::Start(std::string& error) {
             error = "zelk: ZELK_BUS=" + bus + ": unknown bus (the only one is \"ports\")";
             return false;
         }
-        error =
-            "zelk: ZELK_BUS=ports: this build has no port I/O backend; unset ZELK_BUS to use the simulated "
-            "PC";
-        return false;
+        if (!OpenLegacyPorts(SystemPortAccess(), error)) return false;
     }
-
-    sim::BayConfig bay;
-    sim::BayError bayError;
-    const bool loaded = bayFile.empty()
-                            ? sim::LoadBayText(sim::DefaultBayText(), "(built-in bay)", ".", bay, bayError)
-                            : sim::LoadBayFile(bayFile, bay, bayError);
-    if (!loaded) {
-        error = bayError.Message();
-        return false;
-    }
-    simPc_ = std::make_unique<sim::SimPc>(bay, Environment("ZELK_TRACE"));
-    platform::Machine machine = simPc_->Machine();
 
     const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    platform::Machine machine;
+    if (!bus.empty()) {
+        // This computer: its ports, its clocks, a screen in memory shown by the front end below.
+        ports_ = std::make_unique<LegacyPorts>();
+        clock_ = std::make_unique<LocalClock>();
+        localVideo_ = std::make_unique<LocalVideo>(
+            interactive && !TerminalHasColours() ? LocalVideo::MonoMode : LocalVideo::ColourMode);
+        localDos_ = std::make_unique<LocalDos>();
+        machine = {ports_.get(), clock_.get(), nullptr, localVideo_.get(), localDos_.get()};
+    } else {
+        sim::BayConfig bay;
+        sim::BayError bayError;
+        const bool loaded =
+            bayFile.empty() ? sim::LoadBayText(sim::DefaultBayText(), "(built-in bay)", ".", bay, bayError)
+                            : sim::LoadBayFile(bayFile, bay, bayError);
+        if (!loaded) {
+            error = bayError.Message();
+            return false;
+        }
+        simPc_ = std::make_unique<sim::SimPc>(bay, Environment("ZELK_TRACE"));
+        machine = simPc_->Machine();
+    }
+
     if (interactive) terminal_ = std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO);
     input_ = std::make_unique<KeyInput>(STDIN_FILENO,
                                         interactive ? KeyInput::Source::Terminal : KeyInput::Source::Stream,
@@ -71,6 +83,7 @@ bool Session::Start(std::string& error) {
     machine.System = dos_.get();
     previous_ = platform::Install(machine);
     installed_ = true;
+    DumpScreenAtExit(Environment("ZELK_SCREEN_DUMP"), &video_->Screen());
     return true;
 }
 

@@ -3,6 +3,7 @@
 //   (neither)        the simulated PC of the built-in default bay
 //   ZELK_BUS=ports   this computer's legacy IDE ports (not with ZELK_BAY)
 //   ZELK_TRACE=FILE  the simulated drives' command trace
+//   ZELK_SCREEN_DUMP=FILE  the last screen, written to FILE as text when the program ends
 // With a terminal on standard input and output the screen is shown there and keys are typed
 // there; without one the screen stays in memory and keys come from standard input.
 #pragma once
@@ -23,6 +24,10 @@ class KeyInput;
 class FrontVideo;
 class FrontKeyboard;
 class FrontDos;
+class LegacyPorts;
+class LocalClock;
+class LocalVideo;
+class LocalDos;
 
 // Exit status when the PC cannot be set up (a wrong bay file, a bus that cannot be used).
 inline constexpr int ExitBadPc = 250;
@@ -40,6 +45,10 @@ public:
 
 private:
     std::unique_ptr<sim::SimPc> simPc_;
+    std::unique_ptr<LegacyPorts> ports_;
+    std::unique_ptr<LocalClock> clock_;
+    std::unique_ptr<LocalVideo> localVideo_;
+    std::unique_ptr<LocalDos> localDos_;
     std::unique_ptr<Terminal> terminal_;
     std::unique_ptr<KeyInput> input_;
     std::unique_ptr<FrontVideo> video_;

@@ -48,12 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ClaimCase{"PciFunctionOnly", kNoDriver, nullptr, 0, 0},
         ClaimCase{"AtaPiixOnSecondary",
-                  std::string(kNoDriver) + "  0170-0177 : 0000:00:01.1\n    0170-0177 : ata_piix\n", "ata_piix",
-                  0x170, 0x177},
+                  std::string(kNoDriver) + "  0170-0177 : 0000:00:01.1\n    0170-0177 : ata_piix\n",
+                  "ata_piix", 0x170, 0x177},
         ClaimCase{"OldIdeDriverOnControl", "0000-0cf7 : PCI Bus 0000:00\n  03f6-03f6 : ide0\n", "ide0", 0x3F6,
                   0x3F6},
         ClaimCase{"PataLegacyUpperCase", "  01F0-01F7 : pata_legacy\n", "pata_legacy", 0x1F0, 0x1F7},
-        ClaimCase{"NotRootShowsZeros", "0000-0000 : PCI Bus 0000:00\n  0000-0000 : ata_piix\n", nullptr, 0, 0},
+        ClaimCase{"NotRootShowsZeros", "0000-0000 : PCI Bus 0000:00\n  0000-0000 : ata_piix\n", nullptr, 0,
+                  0},
         ClaimCase{"NeighboursOnly", "  03f2-03f5 : floppy\n  03f7-03f7 : floppy DIR\n  01f8-01ff : other\n",
                   nullptr, 0, 0},
         ClaimCase{"WideReservation", "  0100-03ff : reserved\n", nullptr, 0, 0},
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct FakeSystem {
     bool Readable = true;
     std::string Ioports = kNoDriver;
-    int FailAtCall = -1;  // ioperm call (0-based) that fails with EPERM
+    int FailAtCall = -1;  // ioperm call (0-based) that fails with FailErrno
+    int FailErrno = EPERM;
     struct Call {
         uint16_t First, Count;
         bool On;
@@ -80,7 +82,7 @@ struct FakeSystem {
         ops.Ioperm = [this](uint16_t first, uint16_t count, bool on) {
             const bool fail = static_cast<int>(Calls.size()) == FailAtCall;
             Calls.push_back({first, count, on});
-            return fail ? EPERM : 0;
+            return fail ? FailErrno : 0;
         };
         return ops;
     }
@@ -106,9 +108,10 @@ TEST(OpenLegacyPorts, NoPrivilegeRefusesAndGivesBackWhatWasGranted) {
         system.FailAtCall = failAt;
         std::string error;
         EXPECT_FALSE(host::OpenLegacyPorts(system.Ops(), error));
-        EXPECT_EQ(error,
-                  "zelk: ZELK_BUS=ports: no right to use the IDE ports (ioperm: Operation not permitted); run as "
-                  "root, on x86 Linux");
+        EXPECT_EQ(
+            error,
+            "zelk: ZELK_BUS=ports: no right to use the IDE ports (ioperm: Operation not permitted); run as "
+            "root, on x86 Linux");
         // The grants before the failing one, then exactly those taken back.
         ASSERT_EQ(system.Calls.size(), static_cast<size_t>(2 * failAt + 1));
         for (int i = 0; i < failAt; ++i) {
@@ -119,14 +122,27 @@ TEST(OpenLegacyPorts, NoPrivilegeRefusesAndGivesBackWhatWasGranted) {
     }
 }
 
+TEST(OpenLegacyPorts, KernelWithoutIopermSaysSo) {
+    FakeSystem system;
+    system.FailAtCall = 0;
+    system.FailErrno = ENOSYS;
+    std::string error;
+    EXPECT_FALSE(host::OpenLegacyPorts(system.Ops(), error));
+    EXPECT_EQ(
+        error,
+        "zelk: ZELK_BUS=ports: this kernel gives programs no port I/O (ioperm: Function not implemented); it "
+        "needs a kernel built with CONFIG_X86_IOPL_IOPERM");
+}
+
 TEST(OpenLegacyPorts, DriverOnThePortsRefusesBeforeAnyGrant) {
     FakeSystem system;
     system.Ioports += "    01f0-01f7 : ata_piix\n";
     std::string error;
     EXPECT_FALSE(host::OpenLegacyPorts(system.Ops(), error));
-    EXPECT_EQ(error,
-              "zelk: ZELK_BUS=ports: the kernel driver \"ata_piix\" holds ports 01F0h-01F7h; two masters on one "
-              "controller corrupt data: unload that driver (or boot without it) first");
+    EXPECT_EQ(
+        error,
+        "zelk: ZELK_BUS=ports: the kernel driver \"ata_piix\" holds ports 01F0h-01F7h; two masters on one "
+        "controller corrupt data: unload that driver (or boot without it) first");
     EXPECT_TRUE(system.Calls.empty());
 }
 

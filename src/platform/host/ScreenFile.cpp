@@ -1,0 +1,65 @@
+#include "platform/host/ScreenFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host/Cp437.h"
+
+namespace host {
+
+namespace {
+
+std::string dumpPath;
+const platform::TextScreen* dumpScreen = nullptr;
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string ScreenUtf8(const platform::TextScreen& screen) {
+    std::string text;
+    for (int row = 1; row <= platform::TextScreen::Rows; ++row) {
+        std::string line;
+        for (int column = 1; column <= platform::TextScreen::Columns; ++column)
+            AppendUtf8(line, kCp437[screen.At(column, row).Char]);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+void DumpScreenNow() {
+    if (!dumpScreen) return;
+    const platform::TextScreen* screen = dumpScreen;
+    dumpScreen = nullptr;
+    if (std::FILE* file = std::fopen(dumpPath.c_str(), "w")) {
+        const std::string text = ScreenUtf8(*screen);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    } else {
+        std::fprintf(stderr, "zelk: ZELK_SCREEN_DUMP=%s: cannot write the screen there\n", dumpPath.c_str());
+    }
+}
+
+void DumpScreenAtExit(const std::string& path, const platform::TextScreen* screen) {
+    static bool registered = false;
+    if (path.empty()) return;
+    dumpPath = path;
+    dumpScreen = screen;
+    if (!registered) std::atexit(DumpScreenNow);
+    registered = true;
+}
+
+}  // namespace host
