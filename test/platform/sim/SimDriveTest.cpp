@@ -11,6 +11,7 @@
 #include "ata/Ata.h"
 #include "ata/AtaDefs.h"
 #include "platform/sim/SimIde.h"
+#include "platform/sim/SimPc.h"
 #include "support/SimFixture.h"
 
 namespace {
@@ -482,6 +483,41 @@ TEST(SimTiming, ZeroTimingCostsOnlyTheBus) {
     const uint64_t start = pc.NowUs();
     ASSERT_TRUE(host.Lba(CmdReadVerify, 1000000, 0, NonData));
     EXPECT_LT(pc.NowUs() - start, 100u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimState, ZelkbayDumpShowsWhatARunWrote) {
+    simtest::ScratchDir dir;
+    const std::string bayText = "[machine]\nstate = \"state\"\n" + Drive("TALVERO TN60102AY", "", 2);
+    {
+        std::ofstream(dir.File("bay.toml")) << bayText;
+        sim::BayConfig bay;
+        sim::BayError error;
+        ASSERT_TRUE(sim::LoadBayFile(dir.File("bay.toml"), bay, error)) << error.Message();
+        sim::SimPc pc(bay);
+        pc.Install();
+        Host host(2);
+        std::memset(host.WriteBuffer, 0, 512);
+        ASSERT_TRUE(host.Lba(CmdWriteSectors, 123456, 1, PioOut));
+        ASSERT_TRUE(host.EnableVendorCommands(2));
+        ASSERT_TRUE(host.Reserved(CmdWriteReserved, 0x13, 0x01, 0xA0, 0));
+    }
+    const std::string command = std::string(ZELK_BINARY_DIR) + "/zelkbay dump " + dir.File("bay.toml");
+    std::FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string json;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) json.append(chunk, n);
+    EXPECT_EQ(pclose(out), 0);
+    const std::string zeros(1024, '0');
+    EXPECT_EQ(json,
+              "{\"drives\": [{\"slot\": 2, \"model\": \"TALVERO TN60102AY\", \"written_lbas\": [123456], "
+              "\"test_logs\": [{\"where\": \"reserved\", \"cl\": 19, \"ch\": 1, \"dh\": 160, \"sc\": 0, "
+              "\"bytes\": \"" +
+                  zeros + "\"}]}]}\n");
 }
 
 }  // namespace

@@ -410,9 +410,9 @@ void SimDrive::DoReadSectors() {
     uint16_t count = CommandCount();
     if (!Address(lba) || !InRange(lba, count)) return OutOfRange();
     lba_ = lba;
-    uint64_t first =
-        timing_.Overhead() + timing_.Access(lba, at_ + timing_.Overhead()) + timing_.Media(lba, 1);
-    BeginDataIn(count, &SimDrive::ProduceMedia, first, timing_.Media(lba + 1, 1));
+    const uint64_t access = timing_.Access(lba, at_ + timing_.Overhead());
+    const uint64_t perSector = timing_.Media(lba, count) / count;  // the heads end after the range
+    BeginDataIn(count, &SimDrive::ProduceMedia, timing_.Overhead() + access + perSector, perSector);
 }
 
 bool SimDrive::ProduceMedia(uint16_t index) {
@@ -440,9 +440,9 @@ void SimDrive::DoWriteSectors() {
     uint16_t count = CommandCount();
     if (!Address(lba) || !InRange(lba, count)) return OutOfRange();
     lba_ = lba;
-    timing_.Access(lba, at_);
-    BeginDataOut(count, &SimDrive::ConsumeMedia, timing_.Overhead(), timing_.Media(lba, 1),
-                 timing_.Revolution());
+    // The drive takes the data into its buffer, then seeks and writes.
+    const uint64_t access = timing_.Access(lba, at_ + timing_.Overhead());
+    BeginDataOut(count, &SimDrive::ConsumeMedia, timing_.Overhead(), 0, access + timing_.Media(lba, count));
 }
 
 bool SimDrive::ConsumeMedia(uint16_t index) {
