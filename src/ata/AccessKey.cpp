@@ -19,7 +19,7 @@ int HexDigit(char c) {
 AccessKeyBytes KeyFromEnvironment() {
     const char* text = std::getenv("ZELK_ACCESS_KEY");
     AccessKeyBytes key = DefaultAccessKey;
-    if (text && !ParseAccessKey(text, key))
+    if (text && *text && !ParseAccessKey(text, key))
         std::fputs("zelk: ZELK_ACCESS_KEY is not 10 hexadecimal digits; using the built-in access key\n",
                    stderr);
     return key;
