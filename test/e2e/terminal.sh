@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal front end in a real terminal (tmux at 80x25): glyphs and colours of a screen drawn
 # through the console, the keys of the PC keyboard (F10 also as Esc 0), the terminal given back
-# after SIGTERM, and the size notice at 80x24 until the window is enlarged.
+# after SIGTERM, Ctrl-C, SIGHUP and a crash, and the size notice at 80x24 until the window is
+# enlarged.
 # ZELK_BIN: the build directory. Exit 77 (skipped) without tmux.
 set -euo pipefail
 command -v tmux >/dev/null 2>&1 || exit 77
@@ -71,17 +72,45 @@ press Escape 0 4400
 press F2 3C00
 press Tab 0F09
 
-pane=$(tm display-message -p -t "$target" '#{pane_pid}')
-pid=$(pgrep -P "$pane" -n zelk_tests || true)
-[ -n "$pid" ] || fail "demo process not found"
-kill -TERM "$pid"
-wait_for "DEMO-EXIT=143"
-[ "$(tm display-message -p -t "$target" '#{alternate_on}')" = 0 ] || fail "alternate screen not left"
-tm send-keys -t "$target" "stty -a > $work/stty; echo STTY-DONE" Enter
-wait_for "STTY-DONE"
-grep -qwE -- '-icanon' "$work/stty" && fail "terminal left without canonical input"
-grep -qwE -- '-echo' "$work/stty" && fail "terminal left without echo"
-grep -qw -- 'icanon' "$work/stty" || fail "stty output unreadable"
+# The demo still runs in the pane: end it with a signal, then the shell must have a sane terminal.
+end_with_signal() {  # SIGNAL (a name for kill, or "C-c" typed)
+  if [ "$1" = C-c ]; then
+    tm send-keys -t "$target" C-c
+  else
+    local pane pid
+    pane=$(tm display-message -p -t "$target" '#{pane_pid}')
+    pid=$(pgrep -P "$pane" -n zelk_tests || true)
+    [ -n "$pid" ] || fail "demo process not found"
+    kill -s "$1" "$pid"
+  fi
+  wait_for "DEMO-EXIT="
+  [ "$(tm display-message -p -t "$target" '#{alternate_on}')" = 0 ] || fail "$1: alternate screen not left"
+  tm send-keys -t "$target" "clear; stty -a > $work/stty; echo STTY-DONE" Enter
+  wait_for "STTY-DONE"
+  grep -qw -- 'icanon' "$work/stty" || fail "$1: stty output unreadable"
+  ! grep -qw -- '-icanon' "$work/stty" || fail "$1: terminal left without canonical input"
+  ! grep -qw -- '-echo' "$work/stty" || fail "$1: terminal left without echo"
+  tm send-keys -t "$target" "clear" Enter
+}
+end_with_signal TERM
+for sig in C-c HUP SEGV; do
+  tm send-keys -t "$target" "$demo; echo DEMO-EXIT=\$?" Enter
+  wait_for "ZELK TERMINAL CHECK"
+  end_with_signal "$sig"
+done
+
+# Ctrl-Z gives the terminal back to the shell; fg takes it again and repaints.
+tm send-keys -t "$target" "$demo; echo DEMO-EXIT=\$?" Enter
+wait_for "ZELK TERMINAL CHECK"
+tm send-keys -t "$target" C-z
+wait_for "Stopped"
+[ "$(tm display-message -p -t "$target" '#{alternate_on}')" = 0 ] || fail "C-z: alternate screen not left"
+tm send-keys -t "$target" "fg" Enter
+wait_for "ZELK TERMINAL CHECK"
+press F4 3E00
+tm send-keys -t "$target" q
+wait_for "PASSED"  # the job resumed by fg has no "echo DEMO-EXIT" after it
+tm send-keys -t "$target" "clear" Enter
 
 # --- 80x24: the size notice until the window is large enough
 target=small

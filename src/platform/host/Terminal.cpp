@@ -63,6 +63,19 @@ void OnCrash(int sig, siginfo_t* info, void*) {
 
 void OnResize(int) { resized = 1; }
 
+volatile sig_atomic_t continued = 0;
+
+void OnStop(int) {
+    RestoreNow();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // stops the process once the handler returns
+}
+
+void OnContinue(int) {
+    signal(SIGTSTP, OnStop);
+    continued = 1;
+}
+
 void AtExit() {
     if (current) current->Close();
 }
@@ -83,6 +96,12 @@ void InstallHandlers() {
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, &previousAction[sig]);
+    }
+    struct sigaction tstp {};
+    sigaction(SIGTSTP, nullptr, &tstp);
+    if (tstp.sa_handler != SIG_IGN) {  // Ctrl-Z: give the terminal back, take it again on fg
+        signal(SIGTSTP, OnStop);
+        signal(SIGCONT, OnContinue);
     }
     struct sigaction winch {};
     winch.sa_handler = OnResize;
@@ -420,6 +439,10 @@ void Terminal::Show(const platform::TextScreen& screen, bool force) {
     const uint64_t now = CoarseMonotonicUs();
     if (!force && now - lastFlushUs_ < FlushIntervalUs) return;
     lastFlushUs_ = now;
+    if (continued && inFullScreen_) {  // back from a stop: the shell had the terminal meanwhile
+        continued = 0;
+        inFullScreen_ = false;
+    }
     if (!Take()) return;
     Draw(screen);
 }

@@ -12,7 +12,8 @@
 // move, at most one attribute change and the glyph.
 //
 // The terminal is taken lazily (at the first flush) and always given back: normal end, exit(),
-// Ctrl-C, SIGTERM, SIGHUP, SIGQUIT and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
+// Ctrl-C, SIGTERM, SIGHUP, SIGQUIT and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT); on
+// Ctrl-Z it is given back and taken again when the program continues.
 // One Terminal is active at a time.
 #pragma once
 
