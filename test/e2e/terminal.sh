@@ -12,7 +12,7 @@ sock="zelk-e2e-$$"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 fail() {
@@ -33,7 +33,7 @@ demo="ZELK_TERMINAL_DEMO=1 $bin/zelk_tests --gtest_filter=TerminalDemo.* --gtest
 
 # --- 80x25: glyphs, colours, keys, SIGTERM
 target=main
-tm new-session -d -s main -x 80 -y 25 "env -i PATH=$PATH HOME=$work TERM=tmux-256color bash --norc --noprofile"
+tm new-session -d -s main -x 80 -y 25 "env -i PATH=$PATH HOME=$work HISTFILE= TERM=tmux-256color bash --norc --noprofile"
 tm set-option -g default-terminal tmux-256color >/dev/null
 tm send-keys -t "$target" "stty sane; $demo; echo DEMO-EXIT=\$?" Enter
 wait_for "ZELK TERMINAL CHECK"
@@ -114,7 +114,7 @@ tm send-keys -t "$target" "clear" Enter
 
 # --- 80x24: the size notice until the window is large enough
 target=small
-tm new-session -d -s small -x 80 -y 24 "env -i PATH=$PATH HOME=$work TERM=tmux-256color bash --norc --noprofile"
+tm new-session -d -s small -x 80 -y 24 "env -i PATH=$PATH HOME=$work HISTFILE= TERM=tmux-256color bash --norc --noprofile"
 tm send-keys -t "$target" "$demo; echo DEMO-EXIT=\$?" Enter
 wait_for "at least 80 x 25"
 wait_for "This one is 80 x 24"

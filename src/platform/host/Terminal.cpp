@@ -437,7 +437,7 @@ void Terminal::Draw(const platform::TextScreen& screen) {
 
 void Terminal::Show(const platform::TextScreen& screen, bool force) {
     const uint64_t now = CoarseMonotonicUs();
-    if (!force && now - lastFlushUs_ < FlushIntervalUs) return;
+    if (!force && now - lastFlushUs_ < flushIntervalUs_) return;
     lastFlushUs_ = now;
     if (continued && inFullScreen_) {  // back from a stop: the shell had the terminal meanwhile
         continued = 0;

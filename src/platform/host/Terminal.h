@@ -49,7 +49,9 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Shows the screen now (force) or when the last flush is older than FlushIntervalUs.
+    // The least time between two flushes that nobody waits for (FlushIntervalUs by default).
+    void SetFlushInterval(uint64_t us) { flushIntervalUs_ = us; }
+    // Shows the screen now (force) or when the last flush is older than the flush interval.
     void Show(const platform::TextScreen& screen, bool force);
     // Takes the terminal now (keys unbuffered without echo, alternate screen); false if it cannot
     // be used.
@@ -88,6 +90,7 @@ private:
     ColourModel colours_ = ColourModel::None;
     int columns_ = 0, rows_ = 0;
     uint64_t lastFlushUs_ = 0;
+    uint64_t flushIntervalUs_ = FlushIntervalUs;
     uint64_t bytesSent_ = 0;
     std::array<platform::Cell, platform::TextScreen::Columns * platform::TextScreen::Rows> shown_{};
     int shownCursorX_ = 0, shownCursorY_ = 0, shownCursorType_ = -1;

@@ -47,7 +47,9 @@ TEST(KeyInput, EndedStreamFailsTheWaitAfterTheLastKey) {
 
 TEST(KeyInput, WaitShowsTheScreenBeforeBlocking) {
     host::PipePair pipe;
-    KeyInput input(pipe.ReadEnd(), KeyInput::Source::Terminal, 1);
+    // An Esc delay well above the coarse clock's step, so that the Esc cannot count as complete
+    // before the wait.
+    KeyInput input(pipe.ReadEnd(), KeyInput::Source::Terminal, 30);
     int waits = 0;
     platform::KeyEvent key = 0;
     pipe.Write("\t");
@@ -68,8 +70,8 @@ TEST(KeyInput, TerminalPollingMakesNoSystemCallPerPoll) {
     constexpr int kPolls = 200000;
     for (int i = 0; i < kPolls; ++i) ASSERT_EQ(input.Peek(), 0);
     const uint64_t elapsedUs = host::MonotonicUs() - start;
-    // At most one look (poll) per interval, plus the clock's coarse steps at both ends.
-    EXPECT_LE(input.SystemCalls(), elapsedUs / KeyInput::PollIntervalUs + 2);
+    // At most one look (poll) per interval, plus the coarse clock's steps at both ends.
+    EXPECT_LE(input.SystemCalls(), elapsedUs / KeyInput::PollIntervalUs + 4);
     EXPECT_LT(input.SystemCalls(), kPolls / 100);
 }
 

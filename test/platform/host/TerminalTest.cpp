@@ -71,13 +71,18 @@ TEST_F(TerminalOnPty, ShowsGlyphsAndSendsOnlyChanges) {
     terminal.Close();
 }
 
-TEST_F(TerminalOnPty, RateLimitedShowWaitsForTheInterval) {
+TEST_F(TerminalOnPty, ShowWithoutForceWaitsForTheFlushInterval) {
     host::Terminal terminal(pty_.Slave(), pty_.Slave(), "xterm-256color");
+    screen_.CursorType = 0;
     terminal.Show(screen_, true);
     pty_.Drain();
     screen_.At(1, 1) = {'A', 0x07};
-    terminal.Show(screen_, false);  // just flushed: not again yet
+    terminal.SetFlushInterval(3600u * 1000000u);
+    terminal.Show(screen_, false);  // flushed less than an hour ago: not again yet
     EXPECT_EQ(pty_.Drain(50), "");
+    terminal.SetFlushInterval(0);
+    terminal.Show(screen_, false);
+    EXPECT_NE(pty_.Drain().find('A'), std::string::npos);
     terminal.Close();
 }
 
