@@ -15,9 +15,9 @@ struct Case {
     testlog::ReservedAreaAddress want;  // Cylinder Low, Cylinder High, Device/Head, Sector Count
 };
 
-class ReservedArea : public ::testing::TestWithParam<Case> {};
+class ReservedAreaLocation : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ReservedArea, Location) {
+TEST_P(ReservedAreaLocation, Location) {
     const Case& c = GetParam();
     std::array<uint8_t, 512> sense{};
     sense[18] = c.s18;
@@ -27,7 +27,7 @@ TEST_P(ReservedArea, Location) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Families, ReservedArea, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Families, ReservedAreaLocation, ::testing::Values(
     Case{0x0C58, 'A', 0, 0x77, 0x01, 0x10, {0x13, 0x01, 0xA0, 0}},
     Case{0x0C58, 'A', 1, 0x77, 0x01, 0x10, {0x13, 0x01, 0xB0, 0}},
     Case{0x0C49, 'A', 0, 0x00, 0x02, 0xFF, {0x02, 0x02, 0xA0, 0}},   // 8-bit: no carry into High
