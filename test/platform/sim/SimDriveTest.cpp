@@ -464,8 +464,8 @@ sectors = 20000000
     uint64_t start = pc.NowUs();
     for (uint32_t lba = 0; lba < 307200; lba += 256) ASSERT_TRUE(host.Lba(CmdReadVerify, lba, 0, NonData));
     const double outerSeconds = (pc.NowUs() - start) / 1e6;
-    EXPECT_GT(outerSeconds, 5.0);  // 150 MB at some 18 MB/s, plus the overheads
-    EXPECT_LT(outerSeconds, 15.0);
+    EXPECT_GT(outerSeconds, 10.0);  // 150 MB at some 12 MB/s, plus the overheads
+    EXPECT_LT(outerSeconds, 20.0);
     start = pc.NowUs();
     uint32_t random = 1;
     for (int i = 0; i < 100; ++i) {

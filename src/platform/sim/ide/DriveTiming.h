@@ -5,12 +5,12 @@
 //                      root of the distance as a share of the whole drive (full stroke 18 ms)
 //   rotation           11,111 us per revolution; after a seek the drive waits until the target
 //                      sector comes round (the platter's angle follows simulated time)
-//   media rate         zoned: 18 MB/s at LBA 0 falling linearly to 9 MB/s at the last sector
+//   media rate         zoned: 12 MB/s at LBA 0 falling linearly to 6 MB/s at the last sector
 //   buffer / vendor    READ/WRITE BUFFER, IDENTIFY, SET FEATURES: the overhead only; SMART and vendor
 //                      log commands 2 ms; a reserved-area or log-page write one revolution more
 //   software reset     40 ms until the drive is ready again
 // With `timing = "zero"` every duration is 0. A QUICK TEST of a healthy drive takes about a minute of
-// simulated time; a COMPREHENSIVE TEST of 10 GB about a quarter of an hour.
+// simulated time; a COMPREHENSIVE TEST of 10 GB about 20 minutes.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ public:
     static constexpr uint64_t VendorUs = 2000;
     static constexpr uint64_t ResetUs = 40000;
     static constexpr double TrackToTrackUs = 1000, FullStrokeExtraUs = 17000;
-    static constexpr double OuterBytesPerUs = 18.0, InnerBytesPerUs = 9.0;
+    static constexpr double OuterBytesPerUs = 12.0, InnerBytesPerUs = 6.0;
 
     DriveTiming(uint32_t sectors, bool zero) : sectors_(sectors ? sectors : 1), zero_(zero) {}
 
