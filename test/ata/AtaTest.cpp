@@ -307,3 +307,67 @@ TEST(AtaAccessKey, ParsesTenHexDigitsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forwards to the simulated channels and notes every port access: 'r'/'w' and the port.
+struct RecordingPorts : platform::PortIo {
+    platform::PortIo& Inner;
+    std::vector<std::pair<char, uint16_t>> Log;
+    explicit RecordingPorts(platform::PortIo& inner) : Inner(inner) {}
+    uint8_t In8(uint16_t port) override {
+        Log.push_back({'r', port});
+        return Inner.In8(port);
+    }
+    void Out8(uint16_t port, uint8_t value) override {
+        Log.push_back({'w', port});
+        Inner.Out8(port, value);
+    }
+    void InStr32(uint16_t port, uint32_t* dest, size_t dwords) override {
+        Log.push_back({'R', port});
+        Inner.InStr32(port, dest, dwords);
+    }
+    void OutStr32(uint16_t port, const uint32_t* src, size_t dwords) override {
+        Log.push_back({'W', port});
+        Inner.OutStr32(port, src, dwords);
+    }
+};
+
+TEST(AtaProtocol, NonDataCommandPortSequenceOnTheSecondaryChannel) {
+    simtest::SimFixture pc(DriveAt(2));
+    RecordingPorts ports(pc.Pc().Ide());
+    platform::Machine machine = pc.Pc().Machine();
+    machine.Ports = &ports;
+    platform::Machine previous = platform::Install(machine);
+    Ata ata;
+    ASSERT_TRUE(ata.Verify(2, 7, 1));
+    platform::Install(previous);
+    const std::vector<std::pair<char, uint16_t>> expected = {
+        {'r', 0x376},                                            // not busy
+        {'w', 0x176},                                            // select
+        {'r', 0x177},                                            // ready
+        {'w', 0x171}, {'w', 0x172}, {'w', 0x173}, {'w', 0x174},  // command block
+        {'w', 0x175}, {'w', 0x176}, {'w', 0x177},                // Device/Head again, Command last
+        {'r', 0x376},                                            // not busy
+        {'r', 0x177},                                            // ERR?
+        {'r', 0x177}, {'r', 0x176}, {'r', 0x175}, {'r', 0x174},  // read-back, in order
+        {'r', 0x173}, {'r', 0x172}, {'r', 0x171}, {'r', 0x376}};
+    EXPECT_EQ(ports.Log, expected);  // a zero-timing drive is never found busy: one read per wait
+}
+
+TEST(AtaProtocol, DataInCommandReadsOneSectorPerDrq) {
+    simtest::SimFixture pc(DriveAt(0));
+    RecordingPorts ports(pc.Pc().Ide());
+    platform::Machine machine = pc.Pc().Machine();
+    machine.Ports = &ports;
+    platform::Machine previous = platform::Install(machine);
+    Ata ata;
+    ata.LoadTaskFile(0, 3, 0, 0, 0, DeviceHeadLba, CmdReadSectors);
+    ASSERT_TRUE(ata.Execute(false, PioIn));
+    platform::Install(previous);
+    int blocks = 0;
+    for (const auto& access : ports.Log) blocks += access.first == 'R' && access.second == 0x1F0;
+    EXPECT_EQ(blocks, 3);
+}
+
+}  // namespace
