@@ -314,6 +314,7 @@ namespace {
 struct RecordingPorts : platform::PortIo {
     platform::PortIo& Inner;
     std::vector<std::pair<char, uint16_t>> Log;
+    std::vector<uint8_t> Written;  // values of the byte writes, in order
     explicit RecordingPorts(platform::PortIo& inner) : Inner(inner) {}
     uint8_t In8(uint16_t port) override {
         Log.push_back({'r', port});
@@ -321,6 +322,7 @@ struct RecordingPorts : platform::PortIo {
     }
     void Out8(uint16_t port, uint8_t value) override {
         Log.push_back({'w', port});
+        Written.push_back(value);
         Inner.Out8(port, value);
     }
     void InStr32(uint16_t port, uint32_t* dest, size_t dwords) override {
@@ -333,14 +335,14 @@ struct RecordingPorts : platform::PortIo {
     }
 };
 
-TEST(AtaProtocol, NonDataCommandPortSequenceOnTheSecondaryChannel) {
-    simtest::SimFixture pc(DriveAt(2));
+TEST(AtaProtocol, NonDataCommandPortSequenceOfTheSecondarySlave) {
+    simtest::SimFixture pc(DriveAt(3));
     RecordingPorts ports(pc.Pc().Ide());
     platform::Machine machine = pc.Pc().Machine();
     machine.Ports = &ports;
     platform::Machine previous = platform::Install(machine);
     Ata ata;
-    ASSERT_TRUE(ata.Verify(2, 7, 1));
+    ASSERT_TRUE(ata.Verify(3, 0x0ABCDEF, 1));
     platform::Install(previous);
     const std::vector<std::pair<char, uint16_t>> expected = {
         {'r', 0x376},                                            // not busy
@@ -353,6 +355,7 @@ TEST(AtaProtocol, NonDataCommandPortSequenceOnTheSecondaryChannel) {
         {'r', 0x177}, {'r', 0x176}, {'r', 0x175}, {'r', 0x174},  // read-back, in order
         {'r', 0x173}, {'r', 0x172}, {'r', 0x171}, {'r', 0x376}};
     EXPECT_EQ(ports.Log, expected);  // a zero-timing drive is never found busy: one read per wait
+    EXPECT_EQ(ports.Written, (std::vector<uint8_t>{0xF0, 0x00, 0x01, 0xEF, 0xCD, 0xAB, 0xF0, CmdReadVerify}));
 }
 
 TEST(AtaProtocol, DataInCommandReadsOneSectorPerDrq) {
