@@ -47,7 +47,8 @@ bool Session::Start(std::string& error) {
         if (!OpenLegacyPorts(SystemPortAccess(), error)) return false;
     }
 
-    const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    // A terminal that cannot address the cursor (TERM=dumb, an unknown type) counts as none.
+    const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TerminalUsable();
     platform::Machine machine;
     if (!bus.empty()) {
         // This computer: its ports, its clocks, a screen in memory shown by the front end below.

@@ -193,18 +193,32 @@ CellLook LookOf(ColourModel model, uint8_t attribute) {
     return look;
 }
 
-bool TerminalHasColours(const char* termType) {
+namespace {
+
+// Reads the terminfo entry without disturbing the one in use; false when there is none.
+template <typename F>
+bool WithTerminfo(const char* termType, F&& look) {
     TERMINAL* saved = cur_term;
     int status = 0;
     if (setupterm(const_cast<char*>(termType), 1, &status) != OK) {
         set_curterm(saved);
         return false;
     }
-    const int colours = tigetnum(const_cast<char*>("colors"));
+    const bool answer = look();
     TERMINAL* probe = cur_term;
     set_curterm(saved);
     del_curterm(probe);
-    return colours >= 8;
+    return answer;
+}
+
+}  // namespace
+
+bool TerminalHasColours(const char* termType) {
+    return WithTerminfo(termType, [] { return tigetnum(const_cast<char*>("colors")) >= 8; });
+}
+
+bool TerminalUsable(const char* termType) {
+    return WithTerminfo(termType, [] { return RawCapability("cup") != nullptr; });
 }
 
 Terminal::Terminal(int inFd, int outFd, const char* termType)

@@ -38,6 +38,8 @@ CellLook LookOf(ColourModel model, uint8_t attribute);
 
 // Whether the terminal type (null: $TERM) has colours, without taking the terminal.
 bool TerminalHasColours(const char* termType = nullptr);
+// Whether the terminal type is known and can address the cursor (not "dumb", not unknown).
+bool TerminalUsable(const char* termType = nullptr);
 
 class Terminal {
 public:

@@ -119,3 +119,16 @@ TEST_F(TerminalOnPty, EightColourTerminalAndSuspendGiveTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalTypes, OnlyTypesThatAddressTheCursorAreUsed) {
+    EXPECT_TRUE(host::TerminalUsable("xterm-256color"));
+    EXPECT_TRUE(host::TerminalUsable("linux"));
+    EXPECT_FALSE(host::TerminalUsable("dumb"));
+    EXPECT_FALSE(host::TerminalUsable("no-such-terminal-type"));
+    EXPECT_TRUE(host::TerminalHasColours("linux"));
+    EXPECT_FALSE(host::TerminalHasColours("vt100"));
+}
+
+}  // namespace
