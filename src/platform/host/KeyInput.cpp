@@ -57,7 +57,10 @@ bool KeyInput::Poll(platform::KeyEvent& key) {
 
 platform::KeyEvent KeyInput::Peek() {
     if (visible_) return visible_;
-    if (source_ == Source::Stream && ++emptyPolls_ < StreamPollsBeforeKey) return 0;
+    if (source_ == Source::Stream) {
+        if (emptyPolls_ < StreamPollsBeforeKey) ++emptyPolls_;  // counts up to the limit only
+        if (emptyPolls_ < StreamPollsBeforeKey) return 0;
+    }
     platform::KeyEvent key = 0;
     if (!Poll(key)) return 0;
     visible_ = key;
