@@ -15,7 +15,16 @@ constexpr const char* Model09D3 = "TALVERO TN70120AY";
 TEST(LogPage, WrittenReadBackAndCompared) {
     DriveRig rig(OneDrive(2, Model09D3), 0x09D3);
     rig.Record(2).Tested = 1;
+    const uint8_t quick[3] = {0, 59, 50}, comp[3] = {1, 0, 15};
+    std::memcpy(rig.Record(2).QuickElapsed, quick, 3);
+    std::memcpy(rig.Record(2).CompElapsed, comp, 3);
     EXPECT_TRUE(rig.zelk.SaveTestLog(2));
+    const uint8_t total[3] = {2, 0, 5};
+    EXPECT_EQ(0, std::memcmp(rig.Record(2).TotalElapsed, total, 3));
+    EXPECT_EQ(0, std::memcmp(rig.zelk.WriteBuffer + 89 + 18, total, 3));
+    const uint8_t date[4] = {0x12, 0x12, 0x20, 0x26};  // the fixture's clock: 12 December 2026
+    EXPECT_EQ(0, std::memcmp(rig.zelk.WriteBuffer + 110, date, 4));
+    EXPECT_EQ(rig.zelk.WriteBuffer[80], 2);
     EXPECT_EQ(rig.zelk.UseSectorOverride, 0);
     const auto trace = rig.Trace();
     ASSERT_EQ(tracetest::Opcodes(trace), (std::vector<int>{0xC1, 0x64, 0xC2}));
