@@ -1,0 +1,79 @@
+// Fundamental seek test: 1,000 SEEKs to pseudo-random sectors, then 1,000 READ SECTORS of 64
+// sectors at further pseudo-random sectors. Each phase fills ten cells of the QUICK TEST bar.
+#include "tests/SeekTest.h"
+
+#include "app/Zelk.h"
+#include "tests/TestAddress.h"
+
+namespace tests {
+
+CSeekRandom& SeekRandom() {
+    static CSeekRandom generator;
+    return generator;
+}
+
+}  // namespace tests
+
+namespace {
+
+constexpr int CommandsPerPhase = 1000;
+constexpr int CommandsPerCell = 100;
+// Ten cells each on the test bar (cell 0 is column 15); the tenth is drawn after the loop.
+constexpr int SeekFirstCell = 30, ReadFirstCell = 40;
+
+void LoadTarget(CAta& ata, int slot, uint32_t t, uint8_t count, uint8_t command) {
+    ata.LoadTaskFile(0, count, static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8),
+                     static_cast<uint8_t>(t >> 16), tests::LbaDeviceHead(slot, t), command);
+}
+
+}  // namespace
+
+bool CZelk::RandomSeekTest(int slot) {
+    const bool secondary = tests::IsSecondary(slot);
+    tests::CSeekRandom& random = tests::SeekRandom();
+
+    int nextCell = CommandsPerCell, cells = 0;
+    for (int i = 0; i < CommandsPerPhase; ++i) {
+        LoadTarget(*this, slot, random.NextTarget(LbaSectors), 0, ata::CmdSeek);
+        if (!Execute(secondary, NonData)) {
+            Outcome = OutcomeHardwareError;  // a failing SEEK is mechanical; no sense data asked
+            return false;
+        }
+        if (PollQuitRequest()) {
+            AbortFlag = 1;
+            return true;
+        }
+        if (i == nextCell) {
+            ProgressCell(ProgressTest, ProgressRowQuick, SeekFirstCell + cells);
+            ++cells;
+            nextCell += CommandsPerCell;
+        }
+    }
+    ProgressCell(ProgressTest, ProgressRowQuick, SeekFirstCell + cells);
+    if (PollQuitRequest()) {
+        AbortFlag = 1;
+        return true;
+    }
+
+    nextCell = CommandsPerCell;
+    cells = 0;
+    for (int i = 0; i < CommandsPerPhase; ++i) {
+        LoadTarget(*this, slot, random.NextTarget(LbaSectors), tests::CSeekRandom::SeekReadSectors,
+                   ata::CmdReadSectors);
+        if (!Execute(secondary, PioIn)) {
+            DriveResults[slot].StepCode = StepSeekTest;
+            if (!AnalyseCommandError(slot)) return false;
+        }
+        if (PollQuitRequest()) {
+            AbortFlag = 1;
+            return true;
+        }
+        if (i == nextCell) {
+            ProgressCell(ProgressTest, ProgressRowQuick, ReadFirstCell + cells);
+            ++cells;
+            nextCell += CommandsPerCell;
+        }
+    }
+    ProgressCell(ProgressTest, ProgressRowQuick, ReadFirstCell + cells);
+    return true;
+}

@@ -1,0 +1,36 @@
+// Small arithmetic the drive tests share: a slot's channel and device, LBA task-file bytes, the
+// LBA a failing command reports, and the decimal megabyte position of a sector.
+#pragma once
+
+#include <cstdint>
+
+#include "ata/AtaDefs.h"
+
+namespace tests {
+
+inline bool IsSecondary(int slot) { return slot / 2 != 0; }
+inline uint8_t DeviceBit(int slot) { return static_cast<uint8_t>((slot % 2) << 4); }
+
+// Device/Head of a command without an address (A0h, B0h for a slave).
+inline uint8_t ChsDeviceHead(int slot) { return ata::DeviceHeadChs | DeviceBit(slot); }
+
+// Device/Head of an LBA command: E0h (F0h for a slave) plus LBA bits 24-27.
+inline uint8_t LbaDeviceHead(int slot, uint32_t lba) {
+    return static_cast<uint8_t>(ata::DeviceHeadLba | DeviceBit(slot) | ((lba >> 24) & 0x0F));
+}
+
+// The 28-bit LBA held in Sector Number, Cylinder Low, Cylinder High and Device/Head.
+inline uint32_t LbaOf(uint8_t sectorNumber, uint8_t cylinderLow, uint8_t cylinderHigh, uint8_t deviceHead) {
+    return (uint32_t{deviceHead} & 0x0F) << 24 | uint32_t{cylinderHigh} << 16 | uint32_t{cylinderLow} << 8 |
+           sectorNumber;
+}
+
+// Megabytes are decimal (10^6 bytes) and the factor is held in single precision, a little below
+// 0.000512, so 1,000,000 sectors are 511 MB. The product of a 28-bit LBA and a 24-bit mantissa
+// is exact in double precision.
+inline constexpr float MbPerSector = 0.000512f;
+inline uint32_t MbPosition(uint32_t lba) {
+    return static_cast<uint32_t>(static_cast<double>(lba) * static_cast<double>(MbPerSector));
+}
+
+}  // namespace tests
