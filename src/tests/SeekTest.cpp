@@ -32,48 +32,39 @@ bool CZelk::RandomSeekTest(int slot) {
     const bool secondary = tests::IsSecondary(slot);
     tests::CSeekRandom& random = tests::SeekRandom();
 
-    int nextCell = CommandsPerCell, cells = 0;
-    for (int i = 0; i < CommandsPerPhase; ++i) {
-        LoadTarget(*this, slot, random.NextTarget(LbaSectors), 0, ata::CmdSeek);
-        if (!Execute(secondary, NonData)) {
-            Outcome = OutcomeHardwareError;  // a failing SEEK is mechanical; no sense data asked
-            return false;
+    for (const bool readPhase : {false, true}) {
+        const int firstCell = readPhase ? ReadFirstCell : SeekFirstCell;
+        int nextCell = CommandsPerCell, cells = 0;
+        for (int i = 0; i < CommandsPerPhase; ++i) {
+            const uint32_t t = random.NextTarget(LbaSectors);
+            if (!readPhase) {
+                LoadTarget(*this, slot, t, 0, ata::CmdSeek);
+                if (!Execute(secondary, NonData)) {
+                    Outcome = OutcomeHardwareError;  // mechanical: no sense data, no bad block
+                    return false;
+                }
+            } else {
+                LoadTarget(*this, slot, t, tests::CSeekRandom::SeekReadSectors, ata::CmdReadSectors);
+                if (!Execute(secondary, PioIn)) {
+                    DriveResults[slot].StepCode = StepSeekTest;
+                    if (!AnalyseCommandError(slot)) return false;  // a bad block lets it go on
+                }
+            }
+            if (PollQuitRequest()) {
+                AbortFlag = 1;
+                return true;
+            }
+            if (i == nextCell) {
+                ProgressCell(ProgressTest, ProgressRowQuick, firstCell + cells);
+                ++cells;
+                nextCell += CommandsPerCell;
+            }
         }
-        if (PollQuitRequest()) {
+        ProgressCell(ProgressTest, ProgressRowQuick, firstCell + cells);
+        if (!readPhase && PollQuitRequest()) {
             AbortFlag = 1;
             return true;
         }
-        if (i == nextCell) {
-            ProgressCell(ProgressTest, ProgressRowQuick, SeekFirstCell + cells);
-            ++cells;
-            nextCell += CommandsPerCell;
-        }
     }
-    ProgressCell(ProgressTest, ProgressRowQuick, SeekFirstCell + cells);
-    if (PollQuitRequest()) {
-        AbortFlag = 1;
-        return true;
-    }
-
-    nextCell = CommandsPerCell;
-    cells = 0;
-    for (int i = 0; i < CommandsPerPhase; ++i) {
-        LoadTarget(*this, slot, random.NextTarget(LbaSectors), tests::CSeekRandom::SeekReadSectors,
-                   ata::CmdReadSectors);
-        if (!Execute(secondary, PioIn)) {
-            DriveResults[slot].StepCode = StepSeekTest;
-            if (!AnalyseCommandError(slot)) return false;
-        }
-        if (PollQuitRequest()) {
-            AbortFlag = 1;
-            return true;
-        }
-        if (i == nextCell) {
-            ProgressCell(ProgressTest, ProgressRowQuick, ReadFirstCell + cells);
-            ++cells;
-            nextCell += CommandsPerCell;
-        }
-    }
-    ProgressCell(ProgressTest, ProgressRowQuick, ReadFirstCell + cells);
     return true;
 }

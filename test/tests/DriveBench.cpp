@@ -4,8 +4,20 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace scantest {
+
+namespace {
+
+// The register fields of a trace line, two hex digits each.
+const std::pair<const char*, uint8_t TraceCommand::*> RegisterFields[] = {
+    {"cmd", &TraceCommand::Cmd}, {"fea", &TraceCommand::Fea}, {"cnt", &TraceCommand::Cnt},
+    {"sn", &TraceCommand::Sn},   {"cl", &TraceCommand::Cl},   {"ch", &TraceCommand::Ch},
+    {"dh", &TraceCommand::Dh},   {"st", &TraceCommand::St},   {"err", &TraceCommand::Err},
+};
+
+}  // namespace
 
 std::string DriveToml(int slot, uint32_t sectors, const std::string& extra) {
     std::ostringstream toml;
@@ -44,29 +56,10 @@ std::vector<TraceCommand> DriveBench::Commands() const {
             const auto eq = field.find('=');
             if (eq == std::string::npos) continue;
             const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
-            const auto hex = [&] { return static_cast<uint8_t>(std::stoul(value, nullptr, 16)); };
-            if (key == "slot")
-                c.Slot = std::stoi(value);
-            else if (key == "cmd")
-                c.Cmd = hex();
-            else if (key == "fea")
-                c.Fea = hex();
-            else if (key == "cnt")
-                c.Cnt = hex();
-            else if (key == "sn")
-                c.Sn = hex();
-            else if (key == "cl")
-                c.Cl = hex();
-            else if (key == "ch")
-                c.Ch = hex();
-            else if (key == "dh")
-                c.Dh = hex();
-            else if (key == "st")
-                c.St = hex();
-            else if (key == "err")
-                c.Err = hex();
-            else if (key == "xfer")
-                c.Xfer = static_cast<uint32_t>(std::stoul(value));
+            if (key == "slot") c.Slot = std::stoi(value);
+            if (key == "xfer") c.Xfer = static_cast<uint32_t>(std::stoul(value));
+            for (const auto& [name, member] : RegisterFields)
+                if (key == name) c.*member = static_cast<uint8_t>(std::stoul(value, nullptr, 16));
         }
         commands.push_back(c);
     }
