@@ -103,7 +103,7 @@ bool CZelk::AnalyseCommandError(int slot) {
     CaptureErrorRegs(slot, command, false);
     CaptureErrorRegs(slot, status, true);
 
-    if (ErrorKind == BusyTimeout || ErrorKind == NotReady) {
+    if (tests::DriveHung(*this)) {
         Outcome = OutcomeDeviceTimeout;
         return false;
     }

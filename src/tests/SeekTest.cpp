@@ -1,5 +1,7 @@
 // Fundamental seek test: 1,000 SEEKs to pseudo-random sectors, then 1,000 READ SECTORS of 64
 // sectors at further pseudo-random sectors. Each phase fills ten cells of the QUICK TEST bar.
+// A failing SEEK is a hardware error, unless the drive hung (busy or not ready): that ends the
+// test with OutcomeDeviceTimeout, as the command-error analysis does for any test command.
 #include "tests/SeekTest.h"
 
 #include "app/Zelk.h"
@@ -40,7 +42,8 @@ bool CZelk::RandomSeekTest(int slot) {
             if (!readPhase) {
                 LoadTarget(*this, slot, t, 0, ata::CmdSeek);
                 if (!Execute(secondary, NonData)) {
-                    Outcome = OutcomeHardwareError;  // mechanical: no sense data, no bad block
+                    // Mechanical: no sense data, no bad block. A hung drive is told apart.
+                    Outcome = tests::DriveHung(*this) ? OutcomeDeviceTimeout : OutcomeHardwareError;
                     return false;
                 }
             } else {

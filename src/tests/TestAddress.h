@@ -1,9 +1,10 @@
-// Small arithmetic the drive tests share: a slot's channel and device, LBA task-file bytes, the
-// LBA a failing command reports, and the decimal megabyte position of a sector.
+// Small helpers the drive tests share: a slot's channel and device, LBA task-file bytes, the LBA
+// a failing command reports, a hung drive, and the decimal megabyte position of a sector.
 #pragma once
 
 #include <cstdint>
 
+#include "ata/Ata.h"
 #include "ata/AtaDefs.h"
 
 namespace tests {
@@ -24,6 +25,10 @@ inline uint32_t LbaOf(uint8_t sectorNumber, uint8_t cylinderLow, uint8_t cylinde
     return (uint32_t{deviceHead} & 0x0F) << 24 | uint32_t{cylinderHigh} << 16 | uint32_t{cylinderLow} << 8 |
            sectorNumber;
 }
+
+// A command that failed because the drive stayed busy or never became ready: a hung or absent
+// drive (OutcomeDeviceTimeout), not something its sense data could explain.
+inline bool DriveHung(const CAta& ata) { return ata.ErrorKind == BusyTimeout || ata.ErrorKind == NotReady; }
 
 // Megabytes are decimal (10^6 bytes) and the factor is held in single precision, a little below
 // 0.000512, so 1,000,000 sectors are 511 MB. The product of a 28-bit LBA and a 24-bit mantissa

@@ -86,6 +86,13 @@ TEST_F(SeekTest, FailingSeekIsAHardwareErrorWithoutSenseData) {
     EXPECT_EQ(commands[0].Cmd, ata::CmdSeek);
 }
 
+TEST_F(SeekTest, HungSeekIsADeviceTimeout) {
+    DriveBench bench(DriveToml(0, 20'000'000, "hang = [\"70\"]"), 20'000'000);
+    bench.Zelk().TimeoutSeconds = 1;
+    EXPECT_FALSE(bench.Zelk().RandomSeekTest(0));
+    EXPECT_EQ(bench.Zelk().Outcome, OutcomeDeviceTimeout);
+}
+
 // A READ SECTORS over an unreadable sector is recorded as a bad block of step 5 and the test goes
 // on with the next target.
 TEST_F(SeekTest, UnreadableSectorUnderARandomReadIsRecorded) {
