@@ -142,9 +142,9 @@ bool CZelk::RestoreBadBlocks(int slot) {
     DriveResult& result = DriveResults[slot];
     const bool secondary = tests::IsSecondary(slot);
 
-    DrawBox(1, 6, 80, 20, 7, 0, 0, 0, 0, nullptr, 0, 0, 9);
-    DrawBox(1, 25, 80, 1, 7, 0, 0, 0, 0, nullptr, 0, 1, 7);
-    DrawBox(10, 11, 60, 6, 7, 1, 0, 0, 0, nullptr, 0, 1, 7);
+    DrawBox(1, 6, 80, 20, 7, FrameNone, 0, 0, 0, nullptr, EdgeNone, FillShade, 9);  // work area
+    DrawBox(1, 25, 80, 1, 7, FrameNone, 0, 0, 0, nullptr, EdgeNone, FillBlank, 7);  // status line
+    DrawBox(10, 11, 60, 6, 7, FrameSingle, 0, 0, 0, nullptr, EdgeNone, FillBlank, 7);
     PutAt(17, 13, PanelTextAttr, "Currently restoring Bad Blocks in the HDD.....");
     DrawProgressBar(ProgressRestore, ProgressRowRestore);
     PutAt(2, 25, StatusKeyAttr, "Please wait for a moment.");
