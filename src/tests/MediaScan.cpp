@@ -32,14 +32,6 @@ bool ReadVerify(CAta& ata, int slot, uint32_t lba, uint32_t count) {
     return ata.Execute(tests::IsSecondary(slot), NonData);
 }
 
-// The sector the failing read of (a, n) stopped at, as the drive reports it; a report outside
-// the chunk cannot be trusted and stands for the chunk's first sector.
-uint32_t FailedLba(const CAta& ata, uint32_t a, uint32_t n) {
-    const RegisterBlock& r = ata.Registers;
-    const uint32_t e = tests::LbaOf(r.SectorNumber, r.CylinderLow, r.CylinderHigh, r.DeviceHead);
-    return (e >= a && e - a < n) ? e : a;
-}
-
 struct ScanBar {
     uint8_t Row;
     int FirstCell;
@@ -72,7 +64,7 @@ bool ScanToEnd(CZelk& z, int slot, uint32_t start, uint8_t step, bool pollAfterR
             a += n;
         } else {
             z.DriveResults[slot].StepCode = step;
-            const uint32_t e = FailedLba(z, a, n);
+            const uint32_t e = tests::FailedLbaInChunk(z.Registers, a, n);
             if (!z.AnalyseCommandError(slot)) return false;
             a = e + 1;
             if (a > capacity - 1) return true;
@@ -112,7 +104,7 @@ bool CZelk::ScanOuterArea(int slot) {
             a += n;
         } else {
             DriveResults[slot].StepCode = StepOuterScan;
-            const uint32_t e = FailedLba(*this, a, n);
+            const uint32_t e = tests::FailedLbaInChunk(Registers, a, n);
             if (!AnalyseCommandError(slot)) return false;
             a = e + 1;
             if (a > capacity - 1) return true;

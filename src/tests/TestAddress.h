@@ -26,6 +26,13 @@ inline uint32_t LbaOf(uint8_t sectorNumber, uint8_t cylinderLow, uint8_t cylinde
            sectorNumber;
 }
 
+// The sector at which a read of (a, n) failed, as the drive reports it. A report outside the
+// sectors that read covered cannot be trusted to steer a scan and stands for its first sector.
+inline uint32_t FailedLbaInChunk(const RegisterBlock& r, uint32_t a, uint32_t n) {
+    const uint32_t e = LbaOf(r.SectorNumber, r.CylinderLow, r.CylinderHigh, r.DeviceHead);
+    return (e >= a && e - a < n) ? e : a;
+}
+
 // A command that failed because the drive stayed busy or never became ready: a hung or absent
 // drive (OutcomeDeviceTimeout), not something its sense data could explain.
 inline bool DriveHung(const CAta& ata) { return ata.ErrorKind == BusyTimeout || ata.ErrorKind == NotReady; }

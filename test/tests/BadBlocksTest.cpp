@@ -3,6 +3,7 @@
 
 #include "ata/AtaDefs.h"
 #include "tests/DriveBench.h"
+#include "tests/TestAddress.h"
 
 namespace {
 
@@ -113,6 +114,42 @@ TEST(BadBlocks, HungDriveEndsTheTestWithDeviceTimeout) {
     EXPECT_EQ(bench.Record(0).StepCode, StepOuterScan);
     EXPECT_EQ(bench.Record(0).ErrEntryCount, 0);
     EXPECT_TRUE(bench.Commands(ata::CmdReadSense).empty());
+}
+
+// The sense key and ASC are read where the drive's family puts them.
+TEST(BadBlocks, SenseDataAreReadAtTheFamilysOffsets) {
+    struct Family {
+        const char* Model;
+        uint16_t Code;
+    };
+    const Family families[] = {
+        {"TALVERO TS30120AY", 0x0C63}, {"TALVERO TN4010AX", 0x0C17}, {scantest::BenchModel, 0}};
+    for (const Family& f : families) {
+        DriveBench medium(DriveToml(0, Capacity, "unreadable = [2000]", f.Model), Capacity, f.Code);
+        EXPECT_TRUE(medium.Zelk().ScanOuterArea(0)) << f.Model;
+        EXPECT_EQ(medium.Record(0).ErrEntryCount, 1) << f.Model;
+        DriveBench other(DriveToml(0, Capacity, "faulty = [{ lba = 2000, key = 3, asc = 19 }]", f.Model),
+                         Capacity, f.Code);
+        EXPECT_FALSE(other.Zelk().ScanOuterArea(0)) << f.Model;
+        EXPECT_EQ(other.Zelk().Outcome, OutcomeUnclassified) << f.Model;
+    }
+}
+
+// A failing LBA the drive reports outside the chunk it was reading does not steer the scan.
+TEST(BadBlocks, ReportedLbaOutsideTheChunkStandsForItsFirstSector) {
+    const auto reported = [](uint32_t lba) {
+        RegisterBlock r;
+        r.SectorNumber = static_cast<uint8_t>(lba);
+        r.CylinderLow = static_cast<uint8_t>(lba >> 8);
+        r.CylinderHigh = static_cast<uint8_t>(lba >> 16);
+        r.DeviceHead = static_cast<uint8_t>(0xE0 | (lba >> 24 & 0x0F));
+        return r;
+    };
+    EXPECT_EQ(tests::FailedLbaInChunk(reported(0x1234567), 0x1234500, 256), 0x1234567u);
+    EXPECT_EQ(tests::FailedLbaInChunk(reported(0x12345FF), 0x1234500, 256), 0x12345FFu);
+    EXPECT_EQ(tests::FailedLbaInChunk(reported(0x1234600), 0x1234500, 256), 0x1234500u);
+    EXPECT_EQ(tests::FailedLbaInChunk(reported(0x12344FF), 0x1234500, 256), 0x1234500u);
+    EXPECT_EQ(tests::FailedLbaInChunk(reported(0), 1000, 99), 1000u);
 }
 
 struct EndCase {

@@ -19,9 +19,9 @@ const std::pair<const char*, uint8_t TraceCommand::*> RegisterFields[] = {
 
 }  // namespace
 
-std::string DriveToml(int slot, uint32_t sectors, const std::string& extra) {
+std::string DriveToml(int slot, uint32_t sectors, const std::string& extra, const char* model) {
     std::ostringstream toml;
-    toml << "[[drive]]\nslot = " << slot << "\nmodel = \"TALVERO BENCH DRIVE\"\nserial = \"BENCH0001\"\n"
+    toml << "[[drive]]\nslot = " << slot << "\nmodel = \"" << model << "\"\nserial = \"BENCH0001\"\n"
          << "sectors = " << sectors << "\ntiming = \"zero\"\n"
          << extra << "\n";
     return toml.str();

@@ -21,8 +21,11 @@ struct TraceCommand {
     uint32_t Count() const { return Cnt == 0 ? 256 : Cnt; }
 };
 
-// A drive of the default family (no ModelTable row), so sense data carry key and ASC at 2 and 13.
-std::string DriveToml(int slot, uint32_t sectors, const std::string& extra = {});
+// A drive of the default family (no ModelTable row, so sense data carry key and ASC at 2 and 13)
+// or of the family of `model`.
+inline constexpr const char* BenchModel = "TALVERO BENCH DRIVE";
+std::string DriveToml(int slot, uint32_t sectors, const std::string& extra = {},
+                      const char* model = BenchModel);
 
 class DriveBench {
 public:
