@@ -58,6 +58,35 @@ private:
     }
 };
 
+// The screen as 25 lines of text, CP437 line and shade characters as their Unicode glyphs.
+struct GlyphOf : UiTest {
+    using UiTest::Glyph;
+};
+inline std::string ScreenAsText(const platform::TextScreen& screen) {
+    std::string text;
+    for (int row = 1; row <= platform::TextScreen::Rows; ++row) {
+        for (int column = 1; column <= platform::TextScreen::Columns; ++column)
+            text += GlyphOf::Glyph(screen.At(column, row).Char);
+        text += "\n";
+    }
+    return text;
+}
+
+// Compares the screen with test/golden/<name>.txt; ZELK_UPDATE_GOLDEN=1 rewrites the file.
+inline void ExpectGoldenScreen(const platform::TextScreen& screen, const std::string& name) {
+    const std::string path = std::string(ZELK_SOURCE_DIR) + "/test/golden/" + name + ".txt";
+    const std::string actual = ScreenAsText(screen);
+    if (const char* update = std::getenv("ZELK_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        std::ofstream(path) << actual;
+        return;
+    }
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << "missing golden screen " << path;
+    std::stringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(actual, expected.str()) << "screen differs from " << path;
+}
+
 class TypingTest : public UiTest {
 protected:
     TypingKeyboard Typing;
@@ -79,27 +108,7 @@ protected:
         Typing.Bursts.insert(Typing.Bursts.end(), bursts);
     }
 
-    // The whole screen as 25 lines of text.
-    std::string ScreenText() const {
-        std::string text;
-        for (int row = 1; row <= platform::TextScreen::Rows; ++row) text += Row(row) + "\n";
-        return text;
-    }
-
-    // Compares the screen with test/golden/<name>.txt; ZELK_UPDATE_GOLDEN=1 rewrites the file.
-    void ExpectGolden(const std::string& name) const {
-        const std::string path = std::string(ZELK_SOURCE_DIR) + "/test/golden/" + name + ".txt";
-        const std::string actual = ScreenText();
-        if (const char* update = std::getenv("ZELK_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-            std::ofstream(path) << actual;
-            return;
-        }
-        std::ifstream file(path);
-        ASSERT_TRUE(file) << "missing golden screen " << path;
-        std::stringstream expected;
-        expected << file.rdbuf();
-        EXPECT_EQ(actual, expected.str()) << "screen differs from " << path;
-    }
+    void ExpectGolden(const std::string& name) const { ExpectGoldenScreen(Video.Text, name); }
 };
 
 }  // namespace uitest
