@@ -155,16 +155,17 @@ run() {
 }
 
 # The drive list lines of a screen ("Drive 0: ..."), for comparing the two machines.
-drive_list() { grep -oE 'Drive [0-3]: .*[^ │║]' "$1" | sed 's/ *$//'; }
+drive_list() { sed -n 's/.*\(Drive [0-3]: .*\)$/\1/p' "$1" | sed 's/[│║▒ ]*$//'; }
 
-# check NAME EXPECTED-STATUS [LIST]: QEMU gave the expected status and stderr nothing, and the
-# simulated PC gave the same status; with LIST, both screens show the same drive list.
+# check NAME EXPECTED-STATUS [LIST]: QEMU gave the expected status, and the simulated PC the same
+# status and standard error; with LIST, both screens show the same drive list.
 check() {
   local name=$1 expected=$2 list=${3:-}
   local w=$work/$name q s
   q=$(cat "$w/qemu.status")
   s=$(cat "$w/sim.status")
-  [ -s "$w/qemu.stderr" ] && fail "$name: zelk wrote on standard error in QEMU: $(head -3 "$w/qemu.stderr")"
+  cmp -s "$w/qemu.stderr" "$w/sim.stderr" ||
+    fail "$name: standard error differs: QEMU '$(head -3 "$w/qemu.stderr")', simulated PC '$(head -3 "$w/sim.stderr")'"
   if [ "$q" != "$s" ]; then
     fail "$name: exit status $q in QEMU, $s on the simulated PC"
   elif [ -n "$expected" ] && [ "$q" != "$expected" ]; then
@@ -215,13 +216,22 @@ if [ $modes_built = 1 ]; then
   run absent "S,Q" "" && check absent 240
   run absent-master "S,Q" "" "1|$other" && check absent-master 240
   run unsupported "S,Q" "" "0|$unsupported" && check unsupported 242
-  run maker "S,Q" "" "0|$maker" && check maker ""
+  # The log cannot be written (C1h aborted): 152 replaces whatever the QUICK TEST gave.
+  run maker "S,Q" "" "0|$maker" && check maker 152
   # Title, disclaimer page 1 (Space), page 2 (Enter on Agree); the drive list then waits for a
   # key that never comes (standard input ended, 251) and the last screen is the list.
-  run scan "" "200d" "0|$other" "3|TALVERO TS30064AY|      TV0B87654321|TB1.10|$qemu_rejects" && check scan 251 list
+  if run scan "" "200d" "0|$other" "3|TALVERO TS30064AY|      TV0B87654321|TB1.10|$qemu_rejects"; then
+    check scan 251 list
+    shown=0
+    for want in '^Drive 0: .*Other Supplier' '^Drive 1: None$' '^Drive 2: None$' \
+      '^Drive 3: TALVERO TS30064AY +TV0B87654321 '; do
+      drive_list "$work/scan/qemu.screen" | grep -qE "$want" && shown=$((shown + 1)) || fail "scan: no line '$want'"
+    done
+    [ $shown = 4 ] && pass "scan: the list shows the other supplier's drive, two empty positions, the maker drive"
+  fi
 else
   check other ""
-  not_checked+=("absent 240" "absent-master 240" "other 241" "unsupported 242" "maker" "scan (drive list)")
+  not_checked+=("absent 240" "absent-master 240" "other 241" "unsupported 242" "maker 152" "scan (drive list)")
 fi
 
 echo

@@ -10,19 +10,21 @@ namespace {
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
 
-tm LocalNow() {
-    const time_t now = time(nullptr);
+tm LocalAt(time_t when) {
     tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     return local;
 }
+
+tm LocalNow() { return LocalAt(time(nullptr)); }
 
 }  // namespace
 
 uint32_t LocalClock::Ticks() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const tm local = LocalNow();
+    // Seconds and fraction from the one reading, so the count never jumps back at a second's edge.
+    const tm local = LocalAt(now.tv_sec);
     const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
     return static_cast<uint32_t>(seconds * TicksPerSecond);
 }
