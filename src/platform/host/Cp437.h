@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -29,5 +30,20 @@ inline constexpr std::array<char32_t, 256> kCp437 = {
 };
 
 static_assert(kCp437[0xB1] == U'▒' && kCp437[0xC4] == U'─' && kCp437[0xDB] == U'█' && kCp437[0x18] == U'↑');
+
+// Appends the glyph of a code page 437 character to `out` as UTF-8 (all lie below U+10000).
+inline void AppendUtf8(std::string& out, uint8_t character) {
+    const char32_t c = kCp437[character];
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 }  // namespace host

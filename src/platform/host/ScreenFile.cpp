@@ -12,19 +12,6 @@ namespace {
 std::string dumpPath;
 const platform::TextScreen* dumpScreen = nullptr;
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string ScreenUtf8(const platform::TextScreen& screen) {
@@ -32,7 +19,7 @@ std::string ScreenUtf8(const platform::TextScreen& screen) {
     for (int row = 1; row <= platform::TextScreen::Rows; ++row) {
         std::string line;
         for (int column = 1; column <= platform::TextScreen::Columns; ++column)
-            AppendUtf8(line, kCp437[screen.At(column, row).Char]);
+            AppendUtf8(line, screen.At(column, row).Char);
         line.erase(line.find_last_not_of(' ') + 1);
         text += line;
         text += '\n';

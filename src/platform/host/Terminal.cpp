@@ -138,19 +138,6 @@ const char* RawCapability(const char* name) {
     return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // ASCII stand-ins for terminals without UTF-8.
 char AsciiFor(uint8_t c) {
     if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
@@ -351,7 +338,7 @@ void Terminal::SetLook(const CellLook& look) {
 
 void Terminal::PutGlyph(uint8_t character) {
     if (utf8)
-        AppendUtf8(out_, kCp437[character]);
+        AppendUtf8(out_, character);
     else
         out_ += AsciiFor(character);
     // After the last column the cursor waits at the margin: where it is next is not certain.
