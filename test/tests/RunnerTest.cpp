@@ -67,7 +67,9 @@ protected:
         platform::Machine machine = Sim->Pc().Machine();
         machine.Keys = &Keys;
         platform::Install(machine);
-        ASSERT_TRUE(Zelk.AllocBuffers(65536, 32768));
+        if (Zelk.BuffersAllocated == 0) {
+            ASSERT_TRUE(Zelk.AllocBuffers(65536, 32768));
+        }
         Zelk.DriveResults = Records.data();
         ASSERT_TRUE(Zelk.IdentifyDrive(0));
         DriveResult& r = Records[0];
