@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 
@@ -114,6 +116,7 @@ struct ButtonCase {
     uint8_t Result;
     int PressedFace;  // column where the pressed button's face now starts
 };
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.Name; }
 
 class DisclaimerButtons : public Title, public testing::WithParamInterface<ButtonCase> {};
 

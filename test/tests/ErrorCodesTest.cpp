@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct RuleCase {
     uint8_t PassFlag, Group, Detail;
     WarningChange Warning;
 };
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.Name; }
 
 constexpr bool Interactive = true, Batch = false;
 
@@ -187,6 +190,7 @@ struct SuffixCase {
     const char* Last3;
     char Digit;
 };
+void PrintTo(const SuffixCase& c, std::ostream* os) { *os << '"' << c.Last3 << '"'; }
 
 class CheckDigit : public testing::TestWithParam<SuffixCase> {};
 

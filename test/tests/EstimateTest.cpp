@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/QuickTest.h"
 
 namespace {
@@ -16,6 +18,9 @@ struct EstimateCase {
     int32_t Seconds;
     uint16_t Minutes;
 };
+void PrintTo(const EstimateCase& c, std::ostream* os) {
+    *os << c.Sectors << " sectors, " << c.Seconds << " s";
+}
 
 class Estimate : public testing::TestWithParam<EstimateCase> {};
 

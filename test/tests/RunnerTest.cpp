@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -209,6 +211,7 @@ struct FailureCase {
     uint8_t Step;
     uint16_t Code;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
 
 const FailureCase Failures[] = {
     {"BufferDataShifted", HealthyDrive, "buffer = \"shifted\"\n", StepBufferTest, 0xA108},

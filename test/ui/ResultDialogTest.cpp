@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "../app/TypingFixture.h"
@@ -93,6 +95,7 @@ struct YesNoCase {
     uint8_t Result;
     int PressedFace;  // 0: returned without pressing a button
 };
+void PrintTo(const YesNoCase& c, std::ostream* os) { *os << c.Name; }
 
 class YesNo : public ResultDialogTest, public testing::WithParamInterface<YesNoCase> {};
 
