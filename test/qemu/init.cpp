@@ -6,6 +6,8 @@
 //   ZELK_ARGS=S,Q     zelk's arguments, separated by commas
 //   ZELK_KEYS=0d1b    zelk's standard input, as hexadecimal bytes (keys as a terminal sends them)
 //   ZELK_LIMIT=60     seconds before zelk is killed
+//   ZELK_MODULES=a,b  kernel modules /modules/a.ko, /modules/b.ko to load first, in this order
+//                     (to put a driver on the IDE controller)
 // Everything the run produced goes to the console between marker lines that the check parses:
 //   ZELK-QEMU-STDOUT / -STDERR / -SCREEN / -IOPORTS (/proc/ioports) ... ZELK-QEMU-END, then
 //   ZELK-QEMU-EXIT=<status> (or ZELK-QEMU-SIGNAL=<n>, ZELK-QEMU-TIMEOUT).
@@ -14,10 +16,12 @@
 #include <sys/mount.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +70,25 @@ bool WriteKeys(const std::string& hex) {
     return ok;
 }
 
+std::vector<std::string> SplitCommas(const std::string& list) {
+    std::vector<std::string> items;
+    for (size_t start = 0; !list.empty() && start <= list.size();) {
+        const size_t comma = list.find(',', start);
+        items.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+void LoadModule(const std::string& name) {
+    const std::string path = "/modules/" + name + ".ko";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || syscall(SYS_finit_module, fd, "", 0) != 0)
+        Say("ZELK-QEMU-INIT: cannot load " + path + ": " + std::strerror(errno));
+    if (fd >= 0) close(fd);
+}
+
 [[noreturn]] void PowerOff() {
     sync();
     reboot(RB_POWER_OFF);
@@ -94,14 +117,9 @@ int main() {
         if (console > STDERR_FILENO) close(console);
     }
 
+    for (const std::string& module : SplitCommas(Env("ZELK_MODULES"))) LoadModule(module);
     std::vector<std::string> args{"/zelk"};
-    const std::string list = Env("ZELK_ARGS");
-    for (size_t start = 0; !list.empty() && start <= list.size();) {
-        const size_t comma = list.find(',', start);
-        args.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    for (const std::string& arg : SplitCommas(Env("ZELK_ARGS"))) args.push_back(arg);
     if (!WriteKeys(Env("ZELK_KEYS"))) Say("ZELK-QEMU-INIT: cannot write the keys");
     setenv("ZELK_SCREEN_DUMP", kScreen, 1);
     const int limit = std::atoi(Env("ZELK_LIMIT", "60").c_str());

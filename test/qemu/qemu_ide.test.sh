@@ -57,10 +57,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     skip "cannot install ${missing[*]}: see $log"
 fi
 
-# The kernel: the image package that linux-image-amd64 depends on today, only its /boot files.
+# The kernel: the image package that linux-image-amd64 depends on today, only its /boot files and
+# the modules that put ata_piix on the controller (for the driver refusal).
 kernel_dir=$cache/kernel
-vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -1)
-if [ -z "$vmlinuz" ]; then
+driver_modules="scsi_common scsi_mod libata ata_piix" # in load order
+have_kernel() {
+  vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -1)
+  [ -n "$vmlinuz" ] && [ -f "$kernel_dir/modules/ata_piix.ko" ]
+}
+if ! have_kernel; then
   kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'; }
   package=$(kernel_package)
   if [ -z "$package" ] && [ "$(id -u)" = 0 ]; then
@@ -70,11 +75,15 @@ if [ -z "$vmlinuz" ]; then
   [ -n "$package" ] || skip "no kernel to boot: apt-cache depends linux-image-amd64 names no image package"
   echo "fetching the kernel $package (log: $log)"
   (cd "$work" && apt-get download "$package") >>"$log" 2>&1 || skip "cannot download $package: see $log"
-  mkdir -p "$kernel_dir"
-  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$kernel_dir" --wildcards './boot/vmlinuz-*' './boot/config-*' ||
+  rm -rf "$kernel_dir"
+  mkdir -p "$kernel_dir/modules"
+  members=(./boot/vmlinuz-* ./boot/config-*)
+  for m in $driver_modules; do members+=("./lib/modules/*/$m.ko"); done
+  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$kernel_dir" --wildcards "${members[@]}" ||
     die "cannot unpack $package"
-  rm -f "$work/${package}"_*.deb
-  vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* | head -1)
+  find "$kernel_dir/lib" -name '*.ko' -exec mv {} "$kernel_dir/modules/" \;
+  rm -rf "$kernel_dir/lib" "$work/${package}"_*.deb
+  have_kernel || die "$package has no kernel image or lacks a module of: $driver_modules"
 fi
 config=${vmlinuz/vmlinuz-/config-}
 # ATA as modules: with none in the initramfs no driver takes the controller. ioperm for programs.
@@ -87,7 +96,8 @@ static=$cache/static-build
   cmake --build "$static" -j2 --target zelk zelk_qemu_init; } >>"$log" 2>&1 ||
   die "the static zelk does not build: see the end of $log"
 root=$work/root
-mkdir -p "$root/dev" "$root/proc"
+mkdir -p "$root/dev" "$root/proc" "$root/modules"
+cp "$kernel_dir"/modules/*.ko "$root/modules/"
 cp "$static/zelk_qemu_init" "$root/init"
 cp "$static/zelk" "$root/zelk"
 initrd=$work/initramfs.cpio
@@ -119,9 +129,10 @@ bay_file() {
 }
 
 # run NAME ARGS KEYS DRIVE...: ARGS are zelk's arguments separated by commas, KEYS its standard
-# input in hex. Leaves NAME.{qemu,sim}.{status,stderr,screen} in the work folder.
+# input in hex. Leaves NAME.{qemu,sim}.{status,stderr,screen} in the work folder. MODULES set:
+# the guest loads those modules first.
 run() {
-  local name=$1 args=$2 keys=$3
+  local name=$1 args=$2 keys=$3 modules=${MODULES:-}
   shift 3
   local w=$work/$name
   mkdir -p "$w"
@@ -130,7 +141,7 @@ run() {
   mapfile -t drives < <(qemu_drives "$@")
   timeout 300 qemu-system-x86_64 -machine pc -accel tcg -m 256 -no-reboot -nographic -net none \
     -kernel "$vmlinuz" -initrd "$initrd" \
-    -append "console=ttyS0 quiet panic=-1 ZELK_BUS=ports ZELK_ARGS=$args ZELK_KEYS=$keys ZELK_LIMIT=240" \
+    -append "console=ttyS0 quiet panic=-1 ZELK_BUS=ports ZELK_ARGS=$args ZELK_KEYS=$keys ZELK_LIMIT=240 ZELK_MODULES=${modules// /,}" \
     "${drives[@]}" </dev/null 2>&1 | tr -d '\r' >"$w/serial"
   section() { sed -n "/^ZELK-QEMU-$1\$/,/^ZELK-QEMU-END\$/p" "$w/serial" | sed '1d;$d'; }
   sed -n 's/^ZELK-QEMU-EXIT=//p' "$w/serial" >"$w/qemu.status"
@@ -210,6 +221,18 @@ grep -E '^ +(01f0-01f7|0170-0177|03f6-03f6|0376-0376) : ' "$work/other/qemu.iopo
 [ "$(grep -cE '^ +(01f0-01f7|0170-0177|03f6-03f6|0376-0376) : [0-9a-f]{4}:' "$work/other/qemu.ioports")" = 4 ] &&
   pass "the guest's /proc/ioports lists the four IDE ranges under the PCI function, no driver on them" ||
   fail "unexpected /proc/ioports in the guest: $(cat "$work/other/qemu.ioports")"
+
+# With ata_piix on the controller the ports are refused before any is touched, naming the driver.
+if MODULES=$driver_modules run driver "S,Q" "" "0|$maker"; then
+  line=$(cat "$work/driver/qemu.stderr")
+  if [ "$(cat "$work/driver/qemu.status")" = 250 ] && [ "$(wc -l <"$work/driver/qemu.stderr")" = 1 ] &&
+    [[ $line == *'kernel driver "ata_piix" holds ports'* ]]; then
+    pass "driver: with ata_piix loaded, exit status 250 and: $line"
+  else
+    fail "driver: exit status $(cat "$work/driver/qemu.status"), standard error: $line"
+  fi
+  grep 'ZELK-QEMU-INIT' "$work/driver/serial" >&2
+fi
 
 if [ $modes_built = 1 ]; then
   check other 241
