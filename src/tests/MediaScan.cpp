@@ -5,8 +5,10 @@
 // Everything the drive reports is checked before it steers the scan: a failing LBA outside the
 // chunk just read is taken as the chunk's first sector, and no read ever reaches past the last
 // sector of the drive (after a recorded bad block near the end the chunk is shortened, as it is
-// after a successful read). A drive of fewer than 1,000 MB gets a bar scaled to its whole size
-// instead of one that never moves.
+// after a successful read, and a drive smaller than one chunk gets one read of its size).
+// For drives smaller than the supported models: the inner scan of a drive of fewer than 102,400
+// sectors starts at sector 0, and a drive of fewer than 1,000 MB gets a whole-drive bar scaled
+// to its size (a cell per 1/50 of it) instead of one that never moves.
 #include <algorithm>
 #include <limits>
 
