@@ -8,7 +8,8 @@
 // moves through (Sector Count 0 means 256 sectors, 128 KiB) is refused before the command goes to
 // the drive, as DataOverrun, instead of running past the end of the buffer. And every transfer starts
 // with one sector per DRQ block, so a transfer that failed after clamping the block to zero sectors
-// cannot leave the next one counting nothing forever.
+// cannot leave the next one counting nothing forever. AllocBuffers called again replaces the
+// buffers rather than leaking them.
 #include "ata/Ata.h"
 
 #include <cstdlib>
@@ -224,10 +225,16 @@ void CAta::SoftReset(bool secondary) {
 }
 
 bool CAta::AllocBuffers(uint32_t readBytes, uint32_t writeBytes) {
+    // Buffers already held are given back first, and a half-done allocation is undone: nothing is
+    // left that no one releases.
+    FreeBuffers();
     ReadBuffer = static_cast<uint8_t*>(std::calloc(readBytes, 1));
     if (!ReadBuffer) return false;
     WriteBuffer = static_cast<uint8_t*>(std::calloc(writeBytes, 1));
-    if (!WriteBuffer) return false;
+    if (!WriteBuffer) {
+        FreeBuffers();
+        return false;
+    }
     ReadBufferSize = readBytes;
     WriteBufferSize = writeBytes;
     BuffersAllocated = 1;

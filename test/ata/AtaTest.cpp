@@ -66,6 +66,22 @@ TEST(AtaConstruction, ValuesAsSpecifiedBeforeAnyCommand) {
     EXPECT_EQ(ata.ReadBuffer, nullptr);
 }
 
+TEST(AtaConstruction, BuffersZeroFilledAndReplacedOnASecondAllocation) {
+    CAta ata;
+    ASSERT_TRUE(ata.AllocBuffers(65536, 32768));
+    EXPECT_EQ(ata.ReadBufferSize, 65536u);
+    EXPECT_EQ(ata.WriteBufferSize, 32768u);
+    EXPECT_EQ(ata.BuffersAllocated, 1);
+    ata.ReadBuffer[100] = 1;
+    ASSERT_TRUE(ata.AllocBuffers(1024, 512));  // the first pair is released, not leaked (ASan)
+    EXPECT_EQ(ata.ReadBuffer[100], 0);
+    EXPECT_EQ(ata.ReadBufferSize, 1024u);
+    ata.FreeBuffers();
+    EXPECT_EQ(ata.BuffersAllocated, 0);
+    EXPECT_EQ(ata.ReadBuffer, nullptr);
+    EXPECT_EQ(ata.WriteBuffer, nullptr);
+}
+
 TEST(AtaProtocol, IdentifyReadsTheDriveTextInAtaByteOrder) {
     simtest::SimFixture pc(OneDrive);
     Ata ata;
