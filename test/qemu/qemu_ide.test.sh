@@ -17,7 +17,7 @@ cache=$bin/qemu
 mkdir -p "$cache"
 log=$cache/setup.log
 work=$(mktemp -d)
-[ "${ZELK_QEMU_KEEP:-}" = 1 ] && echo "work folder: $work" || trap 'rm -rf "$work"' EXIT
+if [ "${ZELK_QEMU_KEEP:-}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 
 skip() {
   echo "SKIPPED: $*"
@@ -74,15 +74,19 @@ if ! have_kernel; then
   fi
   [ -n "$package" ] || skip "no kernel to boot: apt-cache depends linux-image-amd64 names no image package"
   echo "fetching the kernel $package (log: $log)"
-  (cd "$work" && apt-get download "$package") >>"$log" 2>&1 || skip "cannot download $package: see $log"
-  rm -rf "$kernel_dir"
+  if ! (cd "$work" && apt-get download "$package") >>"$log" 2>&1; then
+    # Lists older than the mirror name a package it no longer has: refresh them once.
+    [ "$(id -u)" = 0 ] && apt-get update >>"$log" 2>&1 && package=$(kernel_package) &&
+      (cd "$work" && apt-get download "$package") >>"$log" 2>&1 || skip "cannot download $package: see $log"
+  fi
+  rm -rf "${kernel_dir:?}"
   mkdir -p "$kernel_dir/modules"
   members=(./boot/vmlinuz-* ./boot/config-*)
   for m in $driver_modules; do members+=("./lib/modules/*/$m.ko"); done
   dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$kernel_dir" --wildcards "${members[@]}" ||
     die "cannot unpack $package"
   find "$kernel_dir/lib" -name '*.ko' -exec mv {} "$kernel_dir/modules/" \;
-  rm -rf "$kernel_dir/lib" "$work/${package}"_*.deb
+  rm -rf "${kernel_dir:?}/lib" "$work/${package}"_*.deb
   have_kernel || die "$package has no kernel image or lacks a module of: $driver_modules"
 fi
 config=${vmlinuz/vmlinuz-/config-}
