@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/DriveResult.h"
 #include "ident/Ident.h"
@@ -121,6 +122,24 @@ public:
     // ---- screens and run modes (app/) ----
     void ShowTitle();
     uint8_t ShowDisclaimer();  // 1 = "Agree", 0 = "Quit" or Esc
+    static constexpr uint32_t ReadBufferBytes = 65536, WriteBufferBytes = 32768;
+    // The sector buffers and the four zero-filled records of a run; false when memory ran out.
+    bool PrepareRun();
+    // Selects, clears and re-identifies the drive, then runs its QUICK TEST and gives its result;
+    // false when the user abandoned it (the position then counts as untested).
+    bool RunQuickTestOn(int slot, bool& result);
+    // The interactive outcome chain after a QUICK TEST that ran to its end.
+    void AfterQuickTest(int slot, bool result);
+    void AfterComprehensiveTest(int slot, bool afterRestore);
+    bool ShowOutcome(int slot, uint8_t dialog);
+    // Saves the log; on failure records group/98h and shows LogFailed. True when saved.
+    bool SaveOrReport(int slot, uint8_t failGroup);
+    // The batch modes' steps.
+    bool PrepareBatch(bool resetFirst);
+    int RunBatchTests(char letter, bool summary);
+    int ReportBatchLogFailure(uint8_t group, bool summary);
+    void ShowBatchEndScreen();
+    std::unique_ptr<DriveResult[]> RecordStore;  // what DriveResults points to once obtained
     int RunInteractive();
     int RunSummaryBatch(char runLetter);
     int RunExitCodeBatch(char modeLetter);
