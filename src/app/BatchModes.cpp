@@ -7,9 +7,8 @@
 //    drive is present.
 //  - Positions 1 to 3 are never probed here and are recorded as absent, so the log record's map
 //    of positions claims no drive that was not seen.
-#include <cstdio>
-#include <cstring>
-
+//  - A quit confirmed while drive 0 is being identified abandons the run like a quit during the
+//    QUICK TEST (exit code 243), rather than reporting a missing drive.
 #include "app/ModeScreens.h"
 #include "app/OutcomeDialogs.h"
 #include "app/Zelk.h"
@@ -25,37 +24,15 @@ bool IsComprehensive(char letter) { return letter == 'C' || letter == 'c'; }
 }  // namespace
 
 // What both modes do before testing: title, buffers and records, drive 0 identified and
-// classified. False when memory ran out.
-bool CZelk::PrepareBatch(bool resetFirst) {
+// classified. False when memory ran out; `quit` is set when the user confirmed a quit meanwhile.
+bool CZelk::PrepareBatch(bool& quit) {
     ShowTitle();
     if (!PrepareRun()) return false;
     for (int slot = 1; slot < 4; ++slot) DriveResults[slot].Kind = KindAbsent;
+    ResetSummaryLines();
     MakerDriveCount = OtherDriveCount = 0;
     TimeoutSeconds = 2;
-    if (BiosKey(1) != 0) BiosKey(0);
-
-    DriveResult& drive = DriveResults[0];
-    std::memset(drive.Model, 0, sizeof drive.Model);
-    drive.Tested = 0;
-    drive.ErrEntryCount = 0;
-    if (resetFirst) ResetDrive(0);
-    if (IdentifyDrive(0)) {
-        if (std::strncmp(Model, "TALVERO", 7) != 0) {
-            drive.Kind = KindOtherSupplier;
-            ++OtherDriveCount;
-        } else {
-            drive.Kind = NotSupported ? KindNotSupported : KindSupported;
-            ++MakerDriveCount;
-        }
-        std::memcpy(drive.Model, Model, sizeof drive.Model);
-        std::memcpy(drive.Serial, Serial, sizeof drive.Serial);
-        std::memcpy(drive.Firmware, Firmware, sizeof drive.Firmware);
-    } else {
-        drive.Kind = KindAbsent;
-        std::memset(drive.Model, 0, sizeof drive.Model);
-        std::memset(drive.Serial, 0, sizeof drive.Serial);
-        std::memset(drive.Firmware, 0, sizeof drive.Firmware);
-    }
+    quit = !ScanPosition(0, true);
     TimeoutSeconds = 60;
     return true;
 }
@@ -91,9 +68,10 @@ int CZelk::ReportBatchLogFailure(uint8_t group, bool summary) {
 }
 
 int CZelk::RunExitCodeBatch(char modeLetter) {
-    if (!PrepareBatch(true)) return InsufficientMemory(true);
-    int exitCode = 0;
-    switch (DriveResults[0].Kind) {
+    bool quit = false;
+    if (!PrepareBatch(quit)) return InsufficientMemory(true);
+    int exitCode = ExitQuickAbandoned;
+    if (!quit) switch (DriveResults[0].Kind) {
         case KindSupported: exitCode = RunBatchTests(modeLetter, false); break;
         case KindOtherSupplier: exitCode = ExitOtherSupplier; break;
         case KindNotSupported: exitCode = ExitNotSupported; break;
@@ -104,8 +82,9 @@ int CZelk::RunExitCodeBatch(char modeLetter) {
 }
 
 int CZelk::RunSummaryBatch(char runLetter) {
-    if (!PrepareBatch(true)) InsufficientMemory(false);
-    switch (DriveResults[0].Kind) {
+    bool quit = false;
+    if (!PrepareBatch(quit)) InsufficientMemory(false);
+    if (!quit) switch (DriveResults[0].Kind) {
         case KindSupported: {
             const int exitCode = RunBatchTests(runLetter, true);
             if (exitCode != ExitQuickAbandoned && exitCode != ExitCompAbandoned) ShowBatchEndScreen();
@@ -123,8 +102,6 @@ int CZelk::RunSummaryBatch(char runLetter) {
 void CZelk::ShowBatchEndScreen() {
     modes::FlushKeys();
     BuildSummaryLine(0, true);
-    for (int slot = 1; slot < 4; ++slot)
-        std::snprintf(SummaryLines[slot], sizeof SummaryLines[slot], "  Drive %d: None%*s", slot, 56, "");
     Outcome = BadBlockWarning = AbortFlag = 0;
     EstimateMinutes = 0;
     modes::DrawWorkArea(*this);

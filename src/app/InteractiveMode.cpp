@@ -38,7 +38,10 @@ int CZelk::RunInteractive() {
     if (ShowDisclaimer() != 1) return 0;
     if (!PrepareRun()) InsufficientMemory(false);
 
-    ScanDrives();
+    if (!ScanDrives()) {  // the user quit during the scan
+        FreeBuffers();
+        return 0;
+    }
     if (MakerDriveCount == 0 && OtherDriveCount == 0) {
         modes::ShowNoDriveWarning(*this);
         FreeBuffers();

@@ -1,6 +1,7 @@
 #include "app/OutcomeDialogs.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -81,4 +82,4 @@ constexpr std::array<OutcomeDialogText, 14> Dialogs{{
 
 }  // namespace
 
-const OutcomeDialogText& TextOf(OutcomeDialog dialog) { return Dialogs[static_cast<size_t>(dialog)]; }
+const OutcomeDialogText& TextOf(OutcomeDialog dialog) { return Dialogs[static_cast<std::size_t>(dialog)]; }

@@ -135,7 +135,7 @@ public:
     // Saves the log; on failure records group/98h and shows LogFailed. True when saved.
     bool SaveOrReport(int slot, uint8_t failGroup);
     // The batch modes' steps.
-    bool PrepareBatch(bool resetFirst);
+    bool PrepareBatch(bool& quit);
     int RunBatchTests(char letter, bool summary);
     int ReportBatchLogFailure(uint8_t group, bool summary);
     void ShowBatchEndScreen();
