@@ -72,11 +72,19 @@ int CZelk::RunExitCodeBatch(char modeLetter) {
     if (!PrepareBatch(quit)) return InsufficientMemory(true);
     int exitCode = ExitQuickAbandoned;
     if (!quit) switch (DriveResults[0].Kind) {
-        case KindSupported: exitCode = RunBatchTests(modeLetter, false); break;
-        case KindOtherSupplier: exitCode = ExitOtherSupplier; break;
-        case KindNotSupported: exitCode = ExitNotSupported; break;
-        default: exitCode = ExitNoDrive; break;
-    }
+            case KindSupported:
+                exitCode = RunBatchTests(modeLetter, false);
+                break;
+            case KindOtherSupplier:
+                exitCode = ExitOtherSupplier;
+                break;
+            case KindNotSupported:
+                exitCode = ExitNotSupported;
+                break;
+            default:
+                exitCode = ExitNoDrive;
+                break;
+        }
     FreeBuffers();
     return exitCode;
 }
@@ -85,15 +93,21 @@ int CZelk::RunSummaryBatch(char runLetter) {
     bool quit = false;
     if (!PrepareBatch(quit)) InsufficientMemory(false);
     if (!quit) switch (DriveResults[0].Kind) {
-        case KindSupported: {
-            const int exitCode = RunBatchTests(runLetter, true);
-            if (exitCode != ExitQuickAbandoned && exitCode != ExitCompAbandoned) ShowBatchEndScreen();
-            break;
+            case KindSupported: {
+                const int exitCode = RunBatchTests(runLetter, true);
+                if (exitCode != ExitQuickAbandoned && exitCode != ExitCompAbandoned) ShowBatchEndScreen();
+                break;
+            }
+            case KindOtherSupplier:
+                modes::ShowErrorBox(*this, modes::OtherSupplierText);
+                break;
+            case KindNotSupported:
+                modes::ShowNotSupportedBox(*this);
+                break;
+            default:
+                modes::ShowNoDriveWarning(*this);
+                break;
         }
-        case KindOtherSupplier: modes::ShowErrorBox(*this, modes::OtherSupplierText); break;
-        case KindNotSupported: modes::ShowNotSupportedBox(*this); break;
-        default: modes::ShowNoDriveWarning(*this); break;
-    }
     FreeBuffers();
     return 0;
 }

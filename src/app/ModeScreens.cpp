@@ -84,7 +84,8 @@ bool ConfirmQuit(CZelk& zelk) {
     StatusText(15, "ESC", 0x74);
     StatusText(8, "Yes", 0x70);
     StatusText(19, "No", 0x70);
-    return zelk.MessageBox("Are you sure you want to quit?", 1, 7, 1, 2, 14, 1, 2, 2, 0, 14, 14, nullptr, 0) == 2;
+    return zelk.MessageBox("Are you sure you want to quit?", 1, 7, 1, 2, 14, 1, 2, 2, 0, 14, 14, nullptr,
+                           0) == 2;
 }
 
 int ChooseDrive(CZelk& zelk) {

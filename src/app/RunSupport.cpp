@@ -28,4 +28,3 @@ bool CZelk::RunQuickTestOn(int slot, bool& result) {
     }
     return true;
 }
-

@@ -12,6 +12,7 @@
 #include "app/Zelk.h"
 #include "platform/KeyCodes.h"
 #include "support/SimFixture.h"
+#include "tests/SeekTest.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ public:
     }
     platform::KeyEvent Read() override {
         if (pending_.empty()) {
-            if (Script.empty()) throw std::runtime_error("the program waits for a key the script does not have");
+            if (Script.empty())
+                throw std::runtime_error("the program waits for a key the script does not have");
             pending_.push_back(Script.front());
             Script.pop_front();
         }
@@ -47,9 +49,16 @@ private:
     std::deque<platform::KeyEvent> pending_;
 };
 
+// A trigger that fires at the n-th look at the keyboard after `condition` first held: well inside
+// the test that starts then, past the identification's own polls.
+std::function<bool()> AfterLooks(int n, std::function<bool()> condition) {
+    return [n, condition, looks = 0]() mutable { return (looks > 0 || condition()) && ++looks >= n; };
+}
+
 class RunModes : public testing::Test {
 protected:
     void Start(const std::string& drives) {
+        tests::SeekRandom().State = 1;  // the seek test visits the sectors of a fresh run
         pc_ = std::make_unique<simtest::SimFixture>("[machine]\nclock = \"2026-12-12 09:30:00\"\n" + drives);
         platform::Machine machine = platform::Pc();
         machine.Keys = &Keys;
@@ -89,7 +98,8 @@ TEST_F(RunModes, ExitCodeModeRecordsTheBatchCode) {
 
 TEST_F(RunModes, ExitCodeModeAbandonedComprehensiveTest) {
     Start(Healthy);
-    Keys.F10When = [&] { return Zelk.DriveResults && Zelk.DriveResults[0].StepCode == 7; };
+    Keys.F10When =
+        AfterLooks(50, [&] { return Zelk.DriveResults && Zelk.DriveResults[0].ErrorCode == 0xA000; });
     Keys.Script = {Enter};  // "Yes" is selected first
     EXPECT_EQ(Zelk.RunExitCodeBatch('C'), 244);
     EXPECT_EQ(Zelk.DriveResults[0].ErrorCode, 0xA000) << "the QUICK TEST's code stands";
@@ -97,7 +107,7 @@ TEST_F(RunModes, ExitCodeModeAbandonedComprehensiveTest) {
 
 TEST_F(RunModes, ExitCodeModeAbandonedQuickTest) {
     Start(Healthy);
-    Keys.F10When = [&] { return Zelk.DriveResults && Zelk.DriveResults[0].StepCode == 3; };
+    Keys.F10When = AfterLooks(50, [&] { return Zelk.DriveResults && Zelk.DriveResults[0].Tested == 1; });
     Keys.Script = {Enter};
     EXPECT_EQ(Zelk.RunExitCodeBatch('Q'), 243);
     EXPECT_EQ(Zelk.DriveResults[0].Tested, 0);
@@ -144,23 +154,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChainCase{"clean, COMPREHENSIVE refused", Healthy, {Enter, Tab, Enter, Enter}, "PASS     A000"},
         ChainCase{"clean, COMPREHENSIVE passed", Healthy, {Enter, Enter, Enter}, "PASS     B000"},
-        ChainCase{"one bad block, restore refused", Drive(0, "TALVERO TK2020AT", "unreadable = [1000]"),
-                  {Enter, Tab, Enter, Enter}, "DONE     D202"},
+        ChainCase{"one bad block, restore refused",
+                  Drive(0, "TALVERO TK2020AT", "unreadable = [1000]"),
+                  {Enter, Tab, Enter, Enter},
+                  "DONE     D202"},
         ChainCase{"one bad block restored, COMPREHENSIVE refused",
-                  Drive(0, "TALVERO TK2020AT", "unreadable = [1000]"), {Enter, Enter, Tab, Enter, Enter}, {},
+                  Drive(0, "TALVERO TK2020AT", "unreadable = [1000]"),
+                  {Enter, Enter, Tab, Enter, Enter},
                   "DONE     D010"},
         ChainCase{"one bad block restored, COMPREHENSIVE finds another",
-                  Drive(0, "TALVERO TK2020AT", "unreadable = [1000, 1500000]"), {Enter, Enter, Enter, Enter}, {},
+                  Drive(0, "TALVERO TK2020AT", "unreadable = [1000, 1500000]"),
+                  {Enter, Enter, Enter, Enter},
                   "B101"},
-        ChainCase{"two bad blocks", Drive(0, "TALVERO TK2020AT", "unreadable = [1000, 1100]"), {Enter, Enter}, {},
+        ChainCase{"two bad blocks",
+                  Drive(0, "TALVERO TK2020AT", "unreadable = [1000, 1100]"),
+                  {Enter, Enter},
                   "FAIL     A101"},
-        ChainCase{"COMPREHENSIVE finds three", Drive(0, "TALVERO TK2020AT", "unreadable = [1500000, 1600000, 1700000]"),
-                  {Enter, Enter, Enter, Enter}, "DONE     E010"},
+        ChainCase{"COMPREHENSIVE finds three",
+                  Drive(0, "TALVERO TK2020AT", "unreadable = [1500000, 1600000, 1700000]"),
+                  {Enter, Enter, Enter, Enter},
+                  "DONE     E010"},
         ChainCase{"COMPREHENSIVE finds five",
-                  Drive(0, "TALVERO TK2020AT",
-                        "unreadable = [1500000, 1600000, 1700000, 1800000, 1900000]"),
-                  {Enter, Enter, Enter}, "FAIL     B101"},
-        ChainCase{"log not written", Drive(0, "TALVERO TK2020AT", "reject = [\"FD\"]"), {Enter, Enter}, {},
+                  Drive(0, "TALVERO TK2020AT", "unreadable = [1500000, 1600000, 1700000, 1800000, 1850000]"),
+                  {Enter, Enter, Enter},
+                  "FAIL     B101"},
+        ChainCase{"log not written",
+                  Drive(0, "TALVERO TK2020AT", "reject = [\"FD\"]"),
+                  {Enter, Enter},
                   "FAIL     A198"}),
     [](const testing::TestParamInfo<ChainCase>& info) {
         std::string name;
@@ -200,7 +220,7 @@ TEST_F(RunModes, NoDriveWarningEndsAfterOneKey) {
 
 TEST_F(RunModes, QuickTestAbandonedLeavesTheLineUntested) {
     Start(Healthy);
-    Keys.F10When = [&] { return Zelk.DriveResults && Zelk.DriveResults[0].StepCode == 4; };
+    Keys.F10When = AfterLooks(50, [&] { return Zelk.DriveResults && Zelk.DriveResults[0].Tested == 1; });
     Keys.Script = {Space, Enter, Enter, Enter, Esc, Enter};  // F10's "Yes" is the second Enter
     EXPECT_EQ(Zelk.RunInteractive(), 0);
     EXPECT_TRUE(Keys.Script.empty());
