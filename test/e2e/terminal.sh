@@ -5,36 +5,12 @@
 # enlarged.
 # ZELK_BIN: the build directory. Exit 77 (skipped) without tmux.
 set -euo pipefail
-command -v tmux >/dev/null 2>&1 || exit 77
-bin=${ZELK_BIN:?ZELK_BIN is the build directory}
-work=$(mktemp -d)
-sock="zelk-e2e-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work" 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen:" >&2
-  tm capture-pane -p -t "$target" >&2 || true
-  exit 1
-}
-# Waits until the pane shows the text (fixed string), or fails after about 10 s.
-wait_for() {
-  for _ in $(seq 100); do
-    tm capture-pane -p -t "$target" | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "waited for '$1'"
-}
+source "$(dirname "$0")/lib/tmux.bash"
 demo="ZELK_TERMINAL_DEMO=1 $bin/zelk_tests --gtest_filter=TerminalDemo.* --gtest_brief=1"
 
 # --- 80x25: glyphs, colours, keys, SIGTERM
 target=main
-tm new-session -d -s main -x 80 -y 25 "env -i PATH=$PATH HOME=$work HISTFILE= TERM=tmux-256color bash --norc --noprofile"
-tm set-option -g default-terminal tmux-256color >/dev/null
+new_shell main 80 25
 tm send-keys -t "$target" "stty sane; $demo; echo DEMO-EXIT=\$?" Enter
 wait_for "ZELK TERMINAL CHECK"
 screen=$(tm capture-pane -p -t "$target")
@@ -77,20 +53,13 @@ end_with_signal() {  # SIGNAL (a name for kill, or "C-c" typed)
   if [ "$1" = C-c ]; then
     tm send-keys -t "$target" C-c
   else
-    local pane pid
-    pane=$(tm display-message -p -t "$target" '#{pane_pid}')
-    pid=$(pgrep -P "$pane" -n zelk_tests || true)
+    local pid
+    pid=$(child_pid zelk_tests)
     [ -n "$pid" ] || fail "demo process not found"
     kill -s "$1" "$pid"
   fi
   wait_for "DEMO-EXIT="
-  [ "$(tm display-message -p -t "$target" '#{alternate_on}')" = 0 ] || fail "$1: alternate screen not left"
-  tm send-keys -t "$target" "clear; stty -a > $work/stty; echo STTY-DONE" Enter
-  wait_for "STTY-DONE"
-  grep -qw -- 'icanon' "$work/stty" || fail "$1: stty output unreadable"
-  ! grep -qw -- '-icanon' "$work/stty" || fail "$1: terminal left without canonical input"
-  ! grep -qw -- '-echo' "$work/stty" || fail "$1: terminal left without echo"
-  tm send-keys -t "$target" "clear" Enter
+  expect_terminal_restored "$1"
 }
 end_with_signal TERM
 for sig in C-c HUP SEGV; do
@@ -114,7 +83,7 @@ tm send-keys -t "$target" "clear" Enter
 
 # --- 80x24: the size notice until the window is large enough
 target=small
-tm new-session -d -s small -x 80 -y 24 "env -i PATH=$PATH HOME=$work HISTFILE= TERM=tmux-256color bash --norc --noprofile"
+new_shell small 80 24
 tm send-keys -t "$target" "$demo; echo DEMO-EXIT=\$?" Enter
 wait_for "at least 80 x 25"
 wait_for "This one is 80 x 24"
