@@ -29,6 +29,14 @@ const char* SerialText(const char* serial) {
     return serial;
 }
 
+// A position where nothing answered: no texts.
+void MarkAbsent(DriveResult& record) {
+    record.Kind = KindAbsent;
+    std::memset(record.Model, 0, sizeof record.Model);
+    std::memset(record.Serial, 0, sizeof record.Serial);
+    std::memset(record.Firmware, 0, sizeof record.Firmware);
+}
+
 }  // namespace
 
 void CZelk::ResetSummaryLines() {
@@ -82,10 +90,7 @@ bool CZelk::ScanPosition(int slot, bool withReset) {
     if (withReset) ResetDrive(slot);
     if (!AbortFlag) identified = IdentifyDrive(slot);
     if (!identified || AbortFlag) {
-        record.Kind = KindAbsent;
-        std::memset(record.Model, 0, sizeof record.Model);
-        std::memset(record.Serial, 0, sizeof record.Serial);
-        std::memset(record.Firmware, 0, sizeof record.Firmware);
+        MarkAbsent(record);
         return !AbortFlag;
     }
 
@@ -133,12 +138,9 @@ bool CZelk::ScanDrives() {
         if (quit) {
             // Not reached: absent.
             DriveResult& record = DriveResults[slot];
-            record.Kind = KindAbsent;
+            MarkAbsent(record);
             record.Tested = 0;
             record.ErrEntryCount = 0;
-            std::memset(record.Model, 0, sizeof record.Model);
-            std::memset(record.Serial, 0, sizeof record.Serial);
-            std::memset(record.Firmware, 0, sizeof record.Firmware);
             continue;
         }
         quit = !ScanPosition(slot);
