@@ -55,43 +55,39 @@ void DrawTypical(platform::TextScreen& screen, unsigned variant) {
     screen.CursorType = 0;
 }
 
-void BM_FullRedraw(benchmark::State& state) {
+// Runs `change` before every flush of a typical screen and reports the bytes sent per flush.
+template <typename Change>
+void MeasureFlushes(benchmark::State& state, const char* counter, Change&& change) {
     DrainedPty pty;
     host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
     platform::TextScreen screen;
     DrawTypical(screen, 0);
     terminal.Show(screen, true);
     const uint64_t before = terminal.BytesSent();
-    unsigned variant = 0;
+    unsigned n = 0;
     for (auto _ : state) {
-        DrawTypical(screen, ++variant);  // every cell differs from the frame shown
+        change(screen, ++n);
         terminal.Show(screen, true);
     }
-    state.counters["bytes_per_redraw"] =
+    state.counters[counter] =
         static_cast<double>(terminal.BytesSent() - before) / static_cast<double>(state.iterations());
     terminal.Close();
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+    // Every cell differs from the frame shown.
+    MeasureFlushes(state, "bytes_per_redraw",
+                   [](platform::TextScreen& screen, unsigned n) { DrawTypical(screen, n); });
 }
 BENCHMARK(BM_FullRedraw)->Iterations(200);
 
 void BM_OneCellChange(benchmark::State& state) {
-    DrainedPty pty;
-    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
-    platform::TextScreen screen;
-    DrawTypical(screen, 0);
-    terminal.Show(screen, true);
-    const uint64_t before = terminal.BytesSent();
-    int n = 0;
-    for (auto _ : state) {
-        // A cell somewhere else each time, in other colours than the last one sent: a cursor
-        // move, the colours and the glyph (the worst case of a progress bar step).
-        ++n;
-        screen.At(11 + n % 59, 9 + n % 7) = {static_cast<uint8_t>(n & 1 ? 0xDB : 0xB0),
-                                             static_cast<uint8_t>(n & 1 ? 0x1A : 0x4E)};
-        terminal.Show(screen, true);
-    }
-    state.counters["bytes_per_change"] =
-        static_cast<double>(terminal.BytesSent() - before) / static_cast<double>(state.iterations());
-    terminal.Close();
+    // A cell somewhere else each time, in other colours than the last one sent: a cursor move,
+    // the colours and the glyph (the worst case of a progress bar step).
+    MeasureFlushes(state, "bytes_per_change", [](platform::TextScreen& screen, unsigned n) {
+        screen.At(static_cast<int>(11 + n % 59), static_cast<int>(9 + n % 7)) = {
+            static_cast<uint8_t>(n & 1 ? 0xDB : 0xB0), static_cast<uint8_t>(n & 1 ? 0x1A : 0x4E)};
+    });
 }
 BENCHMARK(BM_OneCellChange)->Iterations(2000);
 
