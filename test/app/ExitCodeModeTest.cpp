@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A drive that stays busy for good cannot take the log record either: the failed save
         // replaces the test's own result.
         ExitCase{"drive hangs on reads", Drive(Reserved, "hang = [\"40\"]"), "S Q", 152},
+        // One that stalls past the time-out and then recovers takes the record: a device time-out.
+        ExitCase{"drive stalls on reads", Drive(Reserved, "hang = [\"40\"]\nhang_seconds = 90"), "S Q", 4},
         ExitCase{"seek rejected", Drive(Reserved, "reject = [\"70\"]"), "S Q", 5},
         ExitCase{"hardware error", Drive(Reserved, "faulty = [{ lba = 1000, key = 4, asc = 0x44 }]"), "S Q",
                  5},

@@ -311,8 +311,8 @@ DriveConfig Drive(const toml::node& node, const std::vector<DriveConfig>& earlie
     };
     Keys(table, "[[drive]]",
          {"slot", "model", "serial", "firmware", "sectors", "smart", "attributes", "log31", "log32",
-          "unreadable", "faulty", "reject", "buffer", "log_readback", "sense_location", "hang", "access_key",
-          "timing"},
+          "unreadable", "faulty", "reject", "buffer", "log_readback", "sense_location", "hang", "hang_seconds",
+          "access_key", "timing"},
          {"slot", "model", "sectors"}, [&](std::string_view key, const toml::node& v) {
              if (key == "slot") {
                  d.Slot = static_cast<int>(Integer(v, key, 0, 3));
@@ -357,6 +357,8 @@ DriveConfig Drive(const toml::node& node, const std::vector<DriveConfig>& earlie
                  d.Reject = Commands(v, key);
              else if (key == "hang")
                  d.Hang = Commands(v, key);
+             else if (key == "hang_seconds")
+                 d.HangSeconds = static_cast<uint32_t>(Integer(v, key, 0, 86400));
              else if (key == "buffer")
                  d.BufferShifted = Choice(v, key, {"ok", "shifted"}) == 1;
              else if (key == "log_readback")

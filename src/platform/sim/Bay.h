@@ -60,6 +60,7 @@ struct DriveConfig {
     std::vector<uint32_t> Unreadable;
     std::vector<FaultyConfig> Faulty;
     std::vector<CommandRef> Reject, Hang;
+    uint32_t HangSeconds = 0;  // how long a `hang` keeps BSY; 0: for good
     bool BufferShifted = false;
     bool LogReadbackCorrupt = false;
     std::optional<std::array<uint8_t, 3>> SenseLocation;  // bytes 18, 19, 20 of FBh data

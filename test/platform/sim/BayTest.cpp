@@ -126,6 +126,7 @@ TEST(Bay, DefaultsOfEveryKey) {
     EXPECT_FALSE(d.Attributes);
     EXPECT_TRUE(d.Log31.empty() && d.Log32.empty() && d.Unreadable.empty() && d.Faulty.empty());
     EXPECT_TRUE(d.Reject.empty() && d.Hang.empty());
+    EXPECT_EQ(d.HangSeconds, 0u);
     EXPECT_FALSE(d.BufferShifted || d.LogReadbackCorrupt || d.ZeroTiming);
     EXPECT_FALSE(d.SenseLocation);
     EXPECT_FALSE(d.AccessKey);
@@ -154,6 +155,7 @@ unreadable = [0, 268435454]
 faulty = [{ lba = 7, key = 4, asc = 0x32 }]
 reject = ["70", "b0/d8"]
 hang = ["C1"]
+hang_seconds = 90
 buffer = "shifted"
 log_readback = "corrupt"
 sense_location = [1, 2, 255]
@@ -210,6 +212,7 @@ timing = "zero"
     EXPECT_EQ(d.Faulty[0].Asc, 0x32);
     EXPECT_EQ(d.Reject, (std::vector<sim::CommandRef>{{0x70, -1}, {0xB0, 0xD8}}));
     EXPECT_EQ(d.Hang, (std::vector<sim::CommandRef>{{0xC1, -1}}));
+    EXPECT_EQ(d.HangSeconds, 90u);
     EXPECT_TRUE(d.BufferShifted);
     EXPECT_TRUE(d.LogReadbackCorrupt);
     EXPECT_EQ(d.SenseLocation, (std::array<uint8_t, 3>{1, 2, 255}));

@@ -140,9 +140,18 @@ void SimDrive::WriteCommand(uint8_t opcode) {
     moved_ = 0;
     extraDrq_ = false;
     if (MatchesCommand(config_.Hang, opcode)) {
-        hung_ = true;
-        status_ = StatusBusy;
-        next_ = nullptr;
+        if (config_.HangSeconds == 0) {
+            hung_ = true;
+            status_ = StatusBusy;
+            next_ = nullptr;
+            return;
+        }
+        // A stall: busy far beyond a host's time-out, then the command ends aborted and the drive
+        // takes commands again.
+        pendingError_ = ErrorABRT;
+        pendingSense_ = SenseRejected;
+        Busy(uint64_t{config_.HangSeconds} * 1000000, &SimDrive::FinishFailed);
+        Sync();
         return;
     }
     const Entry& entry = Table()[opcode];
