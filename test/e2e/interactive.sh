@@ -5,32 +5,10 @@
 # no-drive warning and the closing messages.
 # ZELK_BIN: the build directory. Exit 77 (skipped) without tmux.
 set -euo pipefail
-command -v tmux >/dev/null 2>&1 || exit 77
-bin=${ZELK_BIN:?ZELK_BIN is the build directory}
-work=$(mktemp -d)
-sock="zelk-interactive-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work" 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/tmux.bash"
 target=run0
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen:" >&2
-  tm capture-pane -p -t "$target" >&2 || true
-  exit 1
-}
+wait_tenths=200  # a scan of an empty position takes its time-outs in real time
 screen() { tm capture-pane -p -t "$target"; }
-# Waits until the pane shows the text (fixed string), or fails after about 20 s.
-wait_for() {
-  for _ in $(seq 200); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "waited for '$1'"
-}
 # The row holding the text, with its colours (SGR sequences as tmux gives them).
 coloured_row() { tm capture-pane -p -e -t "$target" | grep -F -- "$1" | head -1; }
 # A person reads the screen before typing: the program empties the keyboard before some prompts,
@@ -104,7 +82,6 @@ coloured_row "Drive 0:" | grep -q '47m' || fail "the bar is not on drive 0 after
 # --- a healthy drive: QUICK TEST, the offer with its estimate, COMPREHENSIVE TEST, PASS B000
 keys Enter
 wait_for "The drive passed the QUICK TEST."
-screen | grep -qE "around *$" || true
 screen | grep -qE "^.{14,20}[0-9]+ +minutes\." || screen | grep -qE "[0-9] minutes\." || fail "no estimate shown"
 keys Enter
 wait_for "The drive passed the COMPREHENSIVE TEST."

@@ -16,9 +16,10 @@ fail() {
   tm capture-pane -p -t "$target" >&2 || true
   exit 1
 }
-# Waits until the pane shows the text (fixed string), or fails after about 10 s.
+# Waits until the pane shows the text (fixed string), or fails after wait_tenths tenths of a second
+# (default about 10 s).
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq "${wait_tenths:-100}"); do
     tm capture-pane -p -t "$target" | grep -qF -- "$1" && return 0
     sleep 0.1
   done
