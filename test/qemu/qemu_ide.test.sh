@@ -144,7 +144,7 @@ run() {
   local drives=()
   mapfile -t drives < <(qemu_drives "$@")
   timeout 300 qemu-system-x86_64 -machine pc -accel tcg -m 256 -no-reboot -nographic -net none \
-    -kernel "$vmlinuz" -initrd "$initrd" \
+    -kernel "$vmlinuz" -initrd "$initrd" -trace "ide_exec_cmd,file=$w/qemu.trace" \
     -append "console=ttyS0 quiet panic=-1 ZELK_BUS=ports ZELK_ARGS=$args ZELK_KEYS=$keys ZELK_LIMIT=240 ZELK_MODULES=${modules// /,}" \
     "${drives[@]}" </dev/null 2>&1 | tr -d '\r' >"$w/serial"
   section() { sed -n "/^ZELK-QEMU-$1\$/,/^ZELK-QEMU-END\$/p" "$w/serial" | sed '1d;$d'; }
@@ -158,7 +158,7 @@ run() {
   printf '%b' "$(sed 's/../\\x&/g' <<<"$keys")" >"$w/keys"
   local argv=()
   IFS=, read -r -a argv <<<"$args"
-  ZELK_BAY="$w/bay.toml" ZELK_SCREEN_DUMP="$w/sim.screen" "$bin/zelk" "${argv[@]}" <"$w/keys" >/dev/null 2>"$w/sim.stderr"
+  ZELK_BAY="$w/bay.toml" ZELK_SCREEN_DUMP="$w/sim.screen" ZELK_TRACE="$w/sim.trace" "$bin/zelk" "${argv[@]}" <"$w/keys" >/dev/null 2>"$w/sim.stderr"
   echo $? >"$w/sim.status"
   touch "$w/sim.screen"
   if [ ! -s "$w/qemu.status" ]; then
@@ -202,6 +202,38 @@ check() {
   fi
 }
 
+# The commands each machine's drives received, opcodes in order. QEMU's trace also holds the
+# firmware's probing at boot: BASELINE is a boot with the same drives in which zelk issues nothing
+# (a parameter error), and its commands must be the start of NAME's.
+sim_commands() { sed -n 's/.* cmd=\(..\) .*/\1/p' "$work/$1/sim.trace" 2>/dev/null | tr '\n' ' '; }
+qemu_commands() { sed -n 's/.*; cmd 0x\(..\)$/\1/p' "$work/$1/qemu.trace" | tr 'a-f\n' 'A-F '; }
+# QEMU ends an aborted command with Status 41h, without DSC, and keeps it so; zelk waits for DSC
+# before it writes a command, so after QEMU's first abort it sends nothing more (each wait ends in
+# a time-out). The maker's drives, and the simulated ones, keep DSC (51h). So QEMU must have
+# received the simulated drive's commands up to the first one the bay rejects, and no more.
+until_first_abort() {
+  local cmd out=""
+  for cmd in $1; do
+    out+="$cmd "
+    [[ " $2 " == *" $cmd "* ]] && break
+  done
+  printf '%s' "$out"
+}
+check_commands() {
+  local name=$1 baseline=$2 base all sim expected
+  base=$(qemu_commands "$baseline")
+  all=$(qemu_commands "$name")
+  sim=$(sim_commands "$name")
+  expected=$(until_first_abort "$sim" "$rejected")
+  if [ -z "$base" ] || [ "${all#"$base"}" = "$all" ]; then
+    fail "$name: QEMU's command trace does not start with the firmware's ($base): $all"
+  elif [ "${all#"$base"}" != "$expected" ]; then
+    fail "$name: zelk's commands differ: QEMU '${all#"$base"}', simulated PC '$sim' (up to its first abort: '$expected')"
+  else
+    pass "$name: QEMU received the simulated drive's commands up to the first abort: $expected(then: ${sim#"$expected"})"
+  fi
+}
+
 # The run modes still being written show as their placeholder file; until it is gone the
 # scenarios cannot expect the modes' codes, and say so.
 modes_built=1
@@ -211,7 +243,8 @@ not_checked=()
 # ---------------------------------------------------------------- scenarios
 other="ORBICON OD-2100AT|OB9920441|1.04|"
 # QEMU aborts these with Error 04h: READ and WRITE BUFFER and every vendor command.
-qemu_rejects='reject = ["E4", "E8", "C1", "C2", "64", "FB", "FC", "FD"]'
+rejected="E4 E8 C1 C2 64 FB FC FD"
+qemu_rejects="reject = [\"${rejected// /\", \"}\"]"
 maker="TALVERO TN60102AY|      TV0A12345678|TA2.01|$qemu_rejects"
 unsupported="TALVERO TX9990ZZ|      TV0C00000001|TZ0.01|$qemu_rejects"
 
@@ -244,7 +277,7 @@ if [ $modes_built = 1 ]; then
   run absent-master "S,Q" "" "1|$other" && check absent-master 240
   run unsupported "S,Q" "" "0|$unsupported" && check unsupported 242
   # The log cannot be written (C1h aborted): 152 replaces whatever the QUICK TEST gave.
-  run maker "S,Q" "" "0|$maker" && check maker 152
+  run maker "S,Q" "" "0|$maker" && check maker 152 && run maker-firmware "X" "" "0|$maker" && check_commands maker maker-firmware
   # Title, disclaimer page 1 (Space), page 2 (Enter on Agree); the drive list then waits for a
   # key that never comes (standard input ended, 251) and the last screen is the list.
   if run scan "" "200d" "0|$other" "3|TALVERO TS30064AY|      TV0B87654321|TB1.10|$qemu_rejects"; then
