@@ -45,7 +45,7 @@ uint32_t DecimalMegabytes(uint32_t sectors) {
 
 uint16_t EstimateComprehensiveMinutes(uint32_t sectors, int32_t outerSeconds) {
     const int32_t m = static_cast<int32_t>(DecimalMegabytes(sectors));
-    // A 32-bit product, as the estimate has always been formed (wrapping, never undefined).
+    // The product is a 32-bit integer; on overflow it wraps instead of being undefined.
     const auto product = static_cast<int32_t>(static_cast<int64_t>(m) * outerSeconds);
     const double x = static_cast<double>(product) / OuterScanMegabytes / 60;
     const double whole = std::trunc(x);

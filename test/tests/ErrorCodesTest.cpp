@@ -200,7 +200,7 @@ TEST_P(CheckDigit, IsTheUnitsOfTheSumOfTheLastThreeDigits) {
     std::memcpy(serial + 17, GetParam().Last3, 3);
     serial[20] = 0;
     char suffix[2];
-    ComputeCodeSuffix("TALVERO MK1234GAP", serial, suffix);
+    ComputeCodeSuffix("TALVERO TK1020AT-00A", serial, suffix);
     EXPECT_EQ(suffix[0], '1');  // Model[10]
     EXPECT_EQ(suffix[1], GetParam().Digit);
 }
@@ -217,7 +217,7 @@ protected:
     void SetUp() override {
         Zelk.DriveResults = Records.data();
         DriveResult& r = Records[2];
-        std::snprintf(r.Model, sizeof r.Model, "%-40s", "TALVERO MK4032GAX");
+        std::snprintf(r.Model, sizeof r.Model, "%-40s", "TALVERO TK4020AT-00A");
         std::snprintf(r.Serial, sizeof r.Serial, "%20s", "Y1234567987");
     }
     CZelk Zelk;

@@ -65,9 +65,9 @@ TEST_F(ResultDialogTest, OkFormShowsTheCodeAndTakesAnyKeyTypedAhead) {
 TEST_F(ResultDialogTest, ModelIsCutAfterTwentyCharacters) {
     Type({{KeyEnter}});
     EXPECT_EQ(Ui.ResultDialog(7, 0, 2, 2, "P A S S", 4, PassModelLines, 0, 0, 1, 13,
-                              "TALVERO MK4032GAX-1234567890", 0, Suffix, 0, 0),
+                              "TALVERO TK2020AT-00A-XYZ", 0, Suffix, 0, 0),
               1);
-    EXPECT_EQ(Span(13, 15, 56), "You can now use your TALVERO MK4032GAX-12 ");
+    EXPECT_EQ(Span(13, 15, 56), "You can now use your TALVERO TK2020AT-00A ");
     ExpectGolden("result-pass-model");
 }
 
