@@ -4,29 +4,7 @@
 # on to the drive list and Enter on "Quit" ends the program.
 # ZELK_BIN: the build directory. Exit 77 (skipped) without tmux.
 set -euo pipefail
-command -v tmux >/dev/null 2>&1 || exit 77
-bin=${ZELK_BIN:?ZELK_BIN is the build directory}
-work=$(mktemp -d)
-sock="zelk-disclaimer-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen:" >&2
-  tm capture-pane -p -t "$target" >&2 || true
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 100); do
-    tm capture-pane -p -t "$target" | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "waited for '$1'"
-}
+source "$(dirname "$0")/lib/tmux.bash"
 shows() { tm capture-pane -p -t "$target" | grep -qF -- "$1"; }
 # The colours in force at the first LABEL of the button row (row 21): "fg bg" as SGR numbers.
 colours_at() {
