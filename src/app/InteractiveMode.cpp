@@ -59,7 +59,7 @@ int CZelk::RunInteractive() {
         if (selected < 0 || selected > 3) {
             selected = -1;
             modes::DrawWorkArea(*this);
-            if (modes::ConfirmQuit(*this)) break;
+            if (ConfirmQuit()) break;
             continue;
         }
         switch (DriveResults[selected].Kind) {

@@ -78,16 +78,6 @@ void ShowNotSupportedBox(CZelk& zelk) {
     }
 }
 
-bool ConfirmQuit(CZelk& zelk) {
-    DrawStatusRow(zelk);
-    StatusText(2, "ENTER", 0x74);
-    StatusText(15, "ESC", 0x74);
-    StatusText(8, "Yes", 0x70);
-    StatusText(19, "No", 0x70);
-    return zelk.MessageBox("Are you sure you want to quit?", 1, 7, 1, 2, 14, 1, 2, 2, 0, 14, 14, nullptr,
-                           0) == 2;
-}
-
 int ChooseDrive(CZelk& zelk) {
     const char* lines[4];
     for (int slot = 0; slot < 4; ++slot) lines[slot] = zelk.SummaryLines[slot];

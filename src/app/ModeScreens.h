@@ -24,8 +24,6 @@ void ShowNoDriveWarning(CZelk& zelk);
 void ShowErrorBox(CZelk& zelk, const char* text);
 // The not-supported ERROR box; waits for Enter or Esc.
 void ShowNotSupportedBox(CZelk& zelk);
-// "Are you sure you want to quit?" with Yes/No; true when Yes.
-bool ConfirmQuit(CZelk& zelk);
 // The drive list of the configuration screen; the chosen position, or -1 after Esc.
 int ChooseDrive(CZelk& zelk);
 // Discards every waiting key.

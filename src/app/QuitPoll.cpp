@@ -19,6 +19,15 @@ uint8_t CZelk::PollQuitRequest() {
     std::unique_ptr<uint8_t[]> saved(new (std::nothrow) uint8_t[ScreenSaveBytes]);
     if (saved) SaveRect(1, 1, 80, 25, saved.get());
 
+    const bool confirmed = ConfirmQuit();
+
+    if (saved) RestoreRect(1, 1, 80, 25, saved.get());
+    SetTextAttr(attribute);
+    GotoXY(column, row);
+    return confirmed ? 1 : 0;
+}
+
+bool CZelk::ConfirmQuit() {
     DrawBox(1, 25, 80, 1, 7, FrameNone, 0, 0, 0, nullptr, EdgeNone, FillBlank, 7);
     SetTextAttr(0x74);
     GotoXY(2, 25);
@@ -30,12 +39,6 @@ uint8_t CZelk::PollQuitRequest() {
     PutText("Yes");
     GotoXY(19, 25);
     PutText("No");
-
-    const uint8_t answer = MessageBox("Are you sure you want to quit?", 1, 7, 1, FrameDouble, 14, 1,
-                                      ButtonsYesNo, 2, 0, 14, 14, nullptr, EdgeNone);
-
-    if (saved) RestoreRect(1, 1, 80, 25, saved.get());
-    SetTextAttr(attribute);
-    GotoXY(column, row);
-    return answer == MessageYes ? 1 : 0;
+    return MessageBox("Are you sure you want to quit?", 1, 7, 1, FrameDouble, 14, 1, ButtonsYesNo, 2, 0, 14,
+                      14, nullptr, EdgeNone) == MessageYes;
 }

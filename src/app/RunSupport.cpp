@@ -3,8 +3,6 @@
 #include <new>
 
 #include "app/Zelk.h"
-#include "ata/AtaDefs.h"
-#include "platform/Pc.h"
 
 bool CZelk::PrepareRun() {
     if (!AllocBuffers(ReadBufferBytes, WriteBufferBytes)) return false;
@@ -14,9 +12,7 @@ bool CZelk::PrepareRun() {
 }
 
 bool CZelk::RunQuickTestOn(int slot, bool& result) {
-    // Select the drive on its channel before anything else is sent to it.
-    const uint16_t port = slot < 2 ? ata::PortDeviceHead : ata::PortDeviceHead - ata::SecondaryOffset;
-    platform::Pc().Ports->Out8(port, static_cast<uint8_t>((slot % 2) * ata::DeviceHeadDev));
+    SelectDevice(slot);  // the drive on its channel, before anything else is sent to it
     ClearTestTimes(slot);
     ClearTestCounters(slot);
     DriveResults[slot].Tested = 1;

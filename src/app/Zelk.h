@@ -71,6 +71,8 @@ public:
     // F10 with "Are you sure you want to quit?": 1 when confirmed. Any other waiting key is
     // consumed; the screen is as before afterwards.
     uint8_t PollQuitRequest();
+    // The status row's Yes/No keys and "Are you sure you want to quit?"; true on Yes.
+    bool ConfirmQuit();
 
     // ---- tests, analysis, restoration (tests/) ----
     bool BufferWriteReadTest(int slot);

@@ -224,6 +224,11 @@ void CAta::SoftReset(bool secondary) {
     Ports().Out8(control, TaskFile.DeviceControl);
 }
 
+void CAta::SelectDevice(int slot) {
+    Ports().Out8(Port(PortDeviceHead, slot / 2 ? SecondaryOffset : 0),
+                 static_cast<uint8_t>((slot % 2) * DeviceHeadDev));
+}
+
 bool CAta::AllocBuffers(uint32_t readBytes, uint32_t writeBytes) {
     // Buffers already held are given back first, and a half-done allocation is undone: nothing is
     // left that no one releases.

@@ -72,6 +72,8 @@ public:
     bool FinishNonData(uint8_t portOffset);
     uint8_t ReadRegisters(uint8_t portOffset);
     void SoftReset(bool secondary);
+    // Writes the slot's device bit alone to its channel's Device/Head register (before a test).
+    void SelectDevice(int slot);
     bool AllocBuffers(uint32_t readBytes, uint32_t writeBytes);
     void FreeBuffers();
     uint32_t CountMismatches(uint32_t readOffset, uint32_t writeOffset, uint32_t count) const;
