@@ -8,10 +8,10 @@
 #include "app/DriveResult.h"
 #include "ident/Ident.h"
 #include "smart/Smart.h"
-#include "tests/DrvInfo.h"
-#include "tests/ErrorCodes.h"
-#include "tests/Outcome.h"
-#include "tests/SmartCheck.h"
+#include "diag/DrvInfo.h"
+#include "diag/ErrorCodes.h"
+#include "diag/Outcome.h"
+#include "diag/SmartCheck.h"
 #include "ui/DispCtl.h"
 
 class CZelk : public CDispCtl, public CIdent, public CSmart, public CDrvInfo {
@@ -74,7 +74,7 @@ public:
     // The status row's Yes/No keys and "Are you sure you want to quit?"; true on Yes.
     bool ConfirmQuit();
 
-    // ---- tests, analysis, restoration (tests/) ----
+    // ---- tests, analysis, restoration (diag/) ----
     bool BufferWriteReadTest(int slot);
     bool ScanOuterArea(int slot);
     bool ScanInnerArea(int slot);
@@ -84,11 +84,11 @@ public:
     void CaptureErrorRegs(int slot, RegisterCapture& entry, bool readBack);
     bool RestoreBadBlocks(int slot);
 
-    // ---- SMART checks (tests/) ----
+    // ---- SMART checks (diag/) ----
     SmartCheckResult PreSmartCheck(int slot);
     SmartCheckResult PostSmartCheck(int slot);
 
-    // ---- runners and error codes (tests/) ----
+    // ---- runners and error codes (diag/) ----
     // The one mapping from a finished test's result to its code, used by every run mode: records
     // the code (RecordErrorCode) and returns whether the test counts as passed after the rule.
     bool RecordQuickTestCode(int slot, bool result, bool interactive);

@@ -12,7 +12,7 @@
 #include "app/Zelk.h"
 #include "platform/KeyCodes.h"
 #include "support/SimFixture.h"
-#include "tests/SeekTest.h"
+#include "diag/SeekTest.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/Zelk.h"
-#include "tests/ErrorCodes.h"
-#include "tests/Outcome.h"
+#include "diag/ErrorCodes.h"
+#include "diag/Outcome.h"
 
 namespace {
 

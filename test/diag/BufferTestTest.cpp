@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ata/AtaDefs.h"
-#include "tests/DriveBench.h"
+#include "diag/DriveBench.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/Zelk.h"
-#include "tests/TestAddress.h"
+#include "diag/TestAddress.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 //
 // A step that ends because the user confirmed a quit inside it is neither marked as passed nor
 // followed by another quit poll: the runner returns at once with AbortFlag set and no end reading.
-#include "tests/QuickTest.h"
+#include "diag/QuickTest.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/Zelk.h"
 #include "ident/Family.h"
-#include "tests/Runner.h"
+#include "diag/Runner.h"
 #include "ui/Console.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // sectors at further pseudo-random sectors. Each phase fills ten cells of the QUICK TEST bar.
 // A failing SEEK is a hardware error, unless the drive hung (busy or not ready): that ends the
 // test with OutcomeDeviceTimeout, as the command-error analysis does for any test command.
-#include "tests/SeekTest.h"
+#include "diag/SeekTest.h"
 
 #include "app/Zelk.h"
-#include "tests/TestAddress.h"
+#include "diag/TestAddress.h"
 
 namespace tests {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ata/AtaDefs.h"
-#include "tests/DriveBench.h"
-#include "tests/SeekTest.h"
+#include "diag/DriveBench.h"
+#include "diag/SeekTest.h"
 
 namespace {
 

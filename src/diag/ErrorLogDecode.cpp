@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ident/Family.h"
-#include "tests/DrvInfo.h"
+#include "diag/DrvInfo.h"
 
 namespace drvinfo {
 

@@ -1,5 +1,5 @@
 // CDrvInfo's drive commands: the vendor log page read and the error-log read with its decode.
-#include "tests/DrvInfo.h"
+#include "diag/DrvInfo.h"
 
 uint8_t CDrvInfo::ReadVendorLog(int slot, uint8_t page, uint16_t /*family*/) {
     const uint8_t failed = page == drvinfo::PageSecondErrors ? ErrorLogPage32Failed : ErrorLogPage31Failed;

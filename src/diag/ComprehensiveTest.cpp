@@ -1,7 +1,7 @@
 // The COMPREHENSIVE TEST runner: a READ VERIFY scan of the whole drive, then a Post-SMART Check,
 // on the QUICK TEST's screen conventions. The scan fills the bar; the runner fills nothing.
 #include "app/Zelk.h"
-#include "tests/Runner.h"
+#include "diag/Runner.h"
 #include "ui/Console.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ident/Family.h"
-#include "tests/DrvInfo.h"
+#include "diag/DrvInfo.h"
 
 namespace {
 

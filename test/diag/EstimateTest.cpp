@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "tests/QuickTest.h"
+#include "diag/QuickTest.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "ata/AtaDefs.h"
 #include "platform/KeyCodes.h"
-#include "tests/DriveBench.h"
+#include "diag/DriveBench.h"
 
 namespace {
 

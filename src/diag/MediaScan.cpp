@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "app/Zelk.h"
-#include "tests/TestAddress.h"
+#include "diag/TestAddress.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ata/AtaDefs.h"
-#include "tests/DriveBench.h"
-#include "tests/TestAddress.h"
+#include "diag/DriveBench.h"
+#include "diag/TestAddress.h"
 
 namespace {
 

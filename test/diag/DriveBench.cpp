@@ -1,4 +1,4 @@
-#include "tests/DriveBench.h"
+#include "diag/DriveBench.h"
 
 #include <gtest/gtest.h>
 

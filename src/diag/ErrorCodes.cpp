@@ -1,9 +1,9 @@
-#include "tests/ErrorCodes.h"
+#include "diag/ErrorCodes.h"
 
 #include <cstdio>
 
 #include "app/Zelk.h"
-#include "tests/Outcome.h"
+#include "diag/Outcome.h"
 
 namespace {
 

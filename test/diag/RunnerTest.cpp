@@ -13,7 +13,7 @@
 #include "../support/SimFixture.h"
 #include "app/Zelk.h"
 #include "platform/KeyCodes.h"
-#include "tests/Outcome.h"
+#include "diag/Outcome.h"
 
 namespace {
 

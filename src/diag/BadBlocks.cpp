@@ -20,7 +20,7 @@
 
 #include "app/Zelk.h"
 #include "ident/Family.h"
-#include "tests/TestAddress.h"
+#include "diag/TestAddress.h"
 #include "ui/Console.h"
 
 namespace {
