@@ -1,5 +1,6 @@
 #include "platform/host/KeyDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -9,6 +10,7 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 constexpr size_t kLongestSequence = 32;  // anything longer is not a key: dropped
+constexpr int kNoKeyNumber = 1000;       // past every key number a terminal sends: no key
 
 // Scan codes of the printable characters 20h..7Eh on a US keyboard (shifted or not).
 constexpr std::array<uint8_t, 95> kPrintableScan = {
@@ -120,7 +122,9 @@ Parse ParseSequence(const std::string& s, platform::KeyEvent& key, size_t& lengt
     bool inFirst = true;
     while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20 &&
            static_cast<unsigned char>(s[i]) <= 0x3F) {
-        if (s[i] >= '0' && s[i] <= '9' && inFirst) first = (first < 0 ? 0 : first * 10) + (s[i] - '0');
+        // Capped, so that a huge number neither overflows nor wraps round to a key's number.
+        if (s[i] >= '0' && s[i] <= '9' && inFirst)
+            first = std::min(kNoKeyNumber, (first < 0 ? 0 : first * 10) + (s[i] - '0'));
         if (s[i] == ';') inFirst = false;
         ++i;
     }

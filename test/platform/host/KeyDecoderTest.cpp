@@ -58,6 +58,8 @@ TEST(KeyDecoder, TerminalSequencesGiveBiosCodes) {
         {"focus report dropped", "\x1b[I\r", {keys::Enter}},
         {"utf-8 dropped", "\xc3\xa9q", {0x1071}},
         {"cut-off csi", "\x1b[", {keys::Esc, 0x1A5B}},
+        // 2^32 + 21 and 2^64 + 21 wrap round to F10's number in 32 and 64 bits.
+        {"huge numbers give no key", "\x1b[4294967317~\x1b[18446744073709551637~\x1b[1021~\r", {keys::Enter}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeAll(c.Bytes), c.Keys) << c.Name;
