@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The terminal front end in a real terminal (tmux at 80x25): glyphs and colours of a screen drawn
 # through the console, the keys of the PC keyboard (F10 also as Esc 0), the terminal given back
-# after SIGTERM, Ctrl-C, SIGHUP and a crash, and the size notice at 80x24 until the window is
-# enlarged.
+# after SIGTERM, Ctrl-C, SIGHUP and a crash, the size notice at 80x24 until the window is
+# enlarged, and the notice wrapped whole at 40x10.
 # ZELK_BIN: the build directory. Exit 77 (skipped) without tmux.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.bash"
@@ -89,6 +89,18 @@ wait_for "at least 80 x 25"
 wait_for "This one is 80 x 24"
 tm resize-window -t "$target" -x 80 -y 25
 wait_for "ZELK TERMINAL CHECK"
+tm send-keys -t "$target" q
+wait_for "DEMO-EXIT=0"
+
+# --- 40x10: the notice wrapped to the width, every line whole
+target=narrow
+new_shell narrow 40 10
+tm send-keys -t "$target" "$demo; echo DEMO-EXIT=\$?" Enter
+wait_for "This one is 40 x 10."
+screen=$(tm capture-pane -p -t "$target")
+for line in "ZELK needs a terminal of at least" "80 x 25 characters." "Please enlarge it; ZELK goes on" "meanwhile."; do
+  grep -qxE " *${line} *" <<<"$screen" || fail "notice line '$line' not whole"
+done
 tm send-keys -t "$target" q
 wait_for "DEMO-EXIT=0"
 echo "terminal e2e: ok"

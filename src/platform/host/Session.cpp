@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/host/Front.h"
@@ -20,6 +21,15 @@ namespace {
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The one line for a terminal that cannot address the cursor.
+std::string DumbTerminalNotice() {
+    const std::string type = Environment("TERM");
+    return "zelk: the terminal type " + (type.empty() ? std::string("(TERM not set)") : "\"" + type + "\"") +
+           " cannot move the cursor, so the screen is not shown and keys are read from standard input"
+           " as lines; for the screen, run zelk in a terminal with a type that can (for example"
+           " TERM=xterm-256color or TERM=vt100)\n";
 }
 
 }  // namespace
@@ -47,8 +57,11 @@ bool Session::Start(std::string& error) {
         if (!OpenLegacyPorts(SystemPortAccess(), error)) return false;
     }
 
-    // A terminal that cannot address the cursor (TERM=dumb, an unknown type) counts as none.
-    const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && TerminalUsable();
+    // A terminal that cannot address the cursor (TERM=dumb, an unknown type) counts as none; the
+    // user in front of it is told why the screen stays empty.
+    const bool usable = TerminalUsable();
+    if (isatty(STDOUT_FILENO) && !usable) std::fputs(DumbTerminalNotice().c_str(), stderr);
+    const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && usable;
     platform::Machine machine;
     if (!bus.empty()) {
         // This computer: its ports, its clocks, a screen in memory shown by the front end below.

@@ -9,9 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/host/Clocks.h"
 #include "platform/host/Cp437.h"
@@ -118,24 +120,31 @@ bool Utf8Output() {
     return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }
 
-std::string Capability(const char* name) {
-    const char* value = tigetstr(const_cast<char*>(name));
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    std::string out;
-    for (const char* p = value; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {  // padding: not for the terminal
-            while (*p && *p != '>') ++p;
-            if (!*p) break;
-            continue;
-        }
-        out += *p;
-    }
-    return out;
-}
-
 const char* RawCapability(const char* name) {
     const char* value = tigetstr(const_cast<char*>(name));
     return value == nullptr || value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+// A capability goes out as terminfo means it: tputs turns its padding ($<5>, $<50*>) into the
+// delay characters the terminal needs at its speed, or into nothing (xon, fast lines).
+std::string* paddedTarget = nullptr;
+int AppendPaddedByte(int c) {
+    paddedTarget->push_back(static_cast<char>(c));
+    return c;
+}
+
+void AppendCapability(std::string& out, const char* value) {
+    if (!value) return;
+    paddedTarget = &out;
+    tputs(value, 1, AppendPaddedByte);
+    paddedTarget = nullptr;
+}
+
+// A capability without parameters, padded once (empty when the terminal lacks it).
+std::string Capability(const char* name) {
+    std::string out;
+    AppendCapability(out, RawCapability(name));
+    return out;
 }
 
 // ASCII stand-ins for terminals without UTF-8.
@@ -299,13 +308,9 @@ bool Terminal::ReadSize() {
     return columns_ >= kColumns && rows_ >= kRows;
 }
 
-void Terminal::Emit(const char* capability) {
-    if (capability) out_ += capability;
-}
-
 void Terminal::MoveTo(int column, int row) {
     if (column == cursorColumn_ && row == cursorRow_) return;
-    out_ += tiparm(cup_, row - 1, column - 1);
+    AppendCapability(out_, tiparm(cup_, row - 1, column - 1));
     cursorColumn_ = column;
     cursorRow_ = row;
 }
@@ -327,10 +332,10 @@ void Terminal::SetLook(const CellLook& look) {
     if (colours_ != ColourModel::None) {
         if (!colourKnown || now.Foreground != look.Foreground) {
             const int fg = kAnsiColour[look.Foreground & 7] + (look.Foreground & 8);
-            out_ += tiparm(setForeground_, fg);
+            AppendCapability(out_, tiparm(setForeground_, fg));
         }
         if (!colourKnown || now.Background != look.Background)
-            out_ += tiparm(setBackground_, kAnsiColour[look.Background & 7]);
+            AppendCapability(out_, tiparm(setBackground_, kAnsiColour[look.Background & 7]));
     }
     look_ = look;
     lookKnown_ = true;
@@ -360,23 +365,44 @@ void Terminal::Write() {
     out_.clear();
 }
 
+std::vector<std::string> SizeNotice(int width, int height) {
+    // Sentences, each wrapped to the width on its own; a size is never split.
+    const std::vector<std::vector<std::string>> sentences = {
+        {"ZELK", "needs", "a", "terminal", "of", "at", "least", "80 x 25", "characters."},
+        {"This", "one", "is", std::to_string(width) + " x " + std::to_string(height) + "."},
+        {"Please", "enlarge", "it;", "ZELK", "goes", "on", "meanwhile."},
+    };
+    const size_t limit = static_cast<size_t>(std::max(width, 1));
+    std::vector<std::string> wrapped;
+    for (const auto& words : sentences) {
+        std::string line;
+        for (const std::string& word : words) {
+            if (!line.empty() && line.size() + 1 + word.size() <= limit) {
+                line += ' ' + word;
+                continue;
+            }
+            if (!line.empty()) wrapped.push_back(line);
+            line = word.substr(0, limit);
+        }
+        wrapped.push_back(line);
+    }
+    return wrapped;
+}
+
 void Terminal::DrawNotice(int width, int height) {
     out_ += reset_;
     out_ += clear_;
     out_ += hideCursor_;
     lookKnown_ = false;
     cursorColumn_ = cursorRow_ = 0;
-    const std::string notice[] = {
-        "ZELK needs a terminal of at least 80 x 25 characters.",
-        "This one is " + std::to_string(width) + " x " + std::to_string(height) + ".",
-        "Please enlarge it; ZELK goes on meanwhile.",
-    };
-    const int top = height > 3 ? (height - 3) / 2 : 0;
-    for (int i = 0; i < 3 && top + i < height; ++i) {
-        const int length = static_cast<int>(notice[i].size());
+    const std::vector<std::string> notice = SizeNotice(width, height);
+    const int count = static_cast<int>(notice.size());
+    const int top = height > count ? (height - count) / 2 : 0;
+    for (int i = 0; i < count && top + i < height; ++i) {
+        const int length = static_cast<int>(notice[static_cast<size_t>(i)].size());
         const int left = width > length ? (width - length) / 2 : 0;
-        out_ += tiparm(cup_, top + i, left);
-        out_ += notice[i].substr(0, static_cast<size_t>(width - left));
+        AppendCapability(out_, tiparm(cup_, top + i, left));
+        out_ += notice[static_cast<size_t>(i)];
     }
     noticeShown_ = true;
     frameValid_ = false;

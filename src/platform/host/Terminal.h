@@ -5,7 +5,8 @@
 // limited, so a busy loop that presents after every command neither floods the terminal nor makes
 // a system call per call. A terminal smaller than 80x25 gets a notice of the size needed.
 //
-// The escape sequences come from the terminal's terminfo entry (ncursesw's terminfo layer). The
+// The escape sequences come from the terminal's terminfo entry (ncursesw's terminfo layer), each
+// through tputs, so that padding ($<5> on a VT100) is honoured and never shown. The
 // frame is written by this class rather than by curses' refresh: curses puts the attributes back
 // to normal after every update, which costs more than the change of one cell itself; here the
 // terminal's attributes and cursor are tracked between flushes, so a one-cell change is a cursor
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Pc.h"
 
@@ -40,6 +42,9 @@ CellLook LookOf(ColourModel model, uint8_t attribute);
 bool TerminalHasColours(const char* termType = nullptr);
 // Whether the terminal type is known and can address the cursor (not "dumb", not unknown).
 bool TerminalUsable(const char* termType = nullptr);
+
+// The lines of the notice on a terminal smaller than 80x25, each at most `width` characters.
+std::vector<std::string> SizeNotice(int width, int height);
 
 class Terminal {
 public:
@@ -77,7 +82,6 @@ private:
     void MoveTo(int column, int row);
     void SetLook(const CellLook& look);
     void PutGlyph(uint8_t character);
-    void Emit(const char* capability);
     void Write();
     bool ReadSize();
 

@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "platform/host/Pty.h"
 #include "platform/host/Terminal.h"
@@ -99,6 +100,37 @@ TEST_F(TerminalOnPty, SmallTerminalShowsTheSizeNeededUntilEnlarged) {
     terminal.Show(screen_, true);
     const std::string back = pty_.Drain();
     EXPECT_NE(back.find('@'), std::string::npos);
+    terminal.Close();
+}
+
+TEST(TerminalNotice, FitsTheTerminalWidth) {
+    struct {
+        int Width, Height;
+        size_t Lines;
+    } cases[] = {{80, 24, 3}, {79, 30, 3}, {40, 10, 5}, {20, 25, 7}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = host::SizeNotice(c.Width, c.Height);
+        EXPECT_EQ(lines.size(), c.Lines) << c.Width;
+        std::string text;
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), static_cast<size_t>(c.Width)) << line;
+            text += (text.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(text, "ZELK needs a terminal of at least 80 x 25 characters. This one is " +
+                            std::to_string(c.Width) + " x " + std::to_string(c.Height) +
+                            ". Please enlarge it; ZELK goes on meanwhile.");
+    }
+    EXPECT_EQ(host::SizeNotice(40, 10)[1], "80 x 25 characters.");  // a size stays whole
+}
+
+TEST_F(TerminalOnPty, NarrowTerminalShowsTheWholeNotice) {
+    host::Terminal terminal(pty_.Slave(), pty_.Slave(), "xterm-256color");
+    pty_.Resize(40, 10);
+    terminal.Show(screen_, true);
+    const std::string notice = pty_.Drain();
+    for (const char* piece : {"ZELK needs a terminal of at least", "80 x 25 characters.", "This one is 40 x 10.",
+                              "Please enlarge it; ZELK goes on", "meanwhile."})
+        EXPECT_NE(notice.find(piece), std::string::npos) << piece;
     terminal.Close();
 }
 
