@@ -1,9 +1,11 @@
 #include "platform/host/ScreenFile.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/host/Cp437.h"
+#include "platform/host/ScreenSvg.h"
 
 namespace host {
 
@@ -13,6 +15,13 @@ std::string dumpPath;
 const platform::TextScreen* dumpScreen = nullptr;
 
 }  // namespace
+
+bool NamesSvg(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string suffix = path.substr(path.size() - 4);
+    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return suffix == ".svg";
+}
 
 std::string ScreenUtf8(const platform::TextScreen& screen) {
     std::string text;
@@ -32,7 +41,7 @@ void DumpScreenNow() {
     const platform::TextScreen* screen = dumpScreen;
     dumpScreen = nullptr;
     if (std::FILE* file = std::fopen(dumpPath.c_str(), "w")) {
-        const std::string text = ScreenUtf8(*screen);
+        const std::string text = NamesSvg(dumpPath) ? ScreenSvg(*screen) : ScreenUtf8(*screen);
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     } else {

@@ -3,7 +3,8 @@
 //   (neither)        the simulated PC of the built-in default bay
 //   ZELK_BUS=ports   this computer's legacy IDE ports (not with ZELK_BAY)
 //   ZELK_TRACE=FILE  the simulated drives' command trace
-//   ZELK_SCREEN_DUMP=FILE  the last screen, written to FILE as text when the program ends
+//   ZELK_SCREEN_DUMP=FILE  the last screen, written to FILE when the program ends (text, or an
+//                          SVG picture when FILE ends in ".svg")
 // With a terminal on standard input and output the screen is shown there and keys are typed
 // there; without one the screen stays in memory and keys come from standard input.
 #pragma once
