@@ -11,12 +11,16 @@
 #include "platform/host/LegacyPorts.h"
 #include "platform/host/ScreenFile.h"
 #include "platform/host/Terminal.h"
+#include "platform/sat/SatBus.h"
+#include "platform/sat/SatOpen.h"
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimPc.h"
 
 namespace host {
 
 namespace {
+
+constexpr std::string_view SatBusPrefix = "sat:";
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -50,11 +54,19 @@ bool Session::Start(std::string& error) {
             error = "zelk: ZELK_BUS and ZELK_BAY exclude each other: set only one of them";
             return false;
         }
-        if (bus != "ports") {
-            error = "zelk: ZELK_BUS=" + bus + ": unknown bus (the only one is \"ports\")";
+        if (bus.starts_with(SatBusPrefix)) {
+            std::array<sat::SatDevice, 4> devices;
+            std::array<std::string, 4> descriptions;
+            if (!sat::OpenSatDevices(std::string_view(bus).substr(SatBusPrefix.size()), sat::DeviceHost(),
+                                     devices, descriptions, error))
+                return false;
+            satBus_ = std::make_unique<sat::SatBus>(std::move(devices));
+        } else if (bus == "ports") {
+            if (!OpenLegacyPorts(SystemPortAccess(), error)) return false;
+        } else {
+            error = "zelk: ZELK_BUS=" + bus + ": unknown bus (\"ports\" or \"sat:DEV0,DEV1,DEV2,DEV3\")";
             return false;
         }
-        if (!OpenLegacyPorts(SystemPortAccess(), error)) return false;
     }
 
     // A terminal that cannot address the cursor (TERM=dumb, an unknown type) counts as none; the
@@ -65,12 +77,13 @@ bool Session::Start(std::string& error) {
     platform::Machine machine;
     if (!bus.empty()) {
         // This computer: its ports, its clocks, a screen in memory shown by the front end below.
-        ports_ = std::make_unique<LegacyPorts>();
+        if (!satBus_) ports_ = std::make_unique<LegacyPorts>();
         clock_ = std::make_unique<LocalClock>();
         localVideo_ = std::make_unique<LocalVideo>(
             interactive && !TerminalHasColours() ? LocalVideo::MonoMode : LocalVideo::ColourMode);
         localDos_ = std::make_unique<LocalDos>();
-        machine = {ports_.get(), clock_.get(), nullptr, localVideo_.get(), localDos_.get()};
+        platform::PortIo* ports = satBus_ ? static_cast<platform::PortIo*>(satBus_.get()) : ports_.get();
+        machine = {ports, clock_.get(), nullptr, localVideo_.get(), localDos_.get()};
     } else {
         sim::BayConfig bay;
         sim::BayError bayError;

@@ -2,6 +2,7 @@
 //   ZELK_BAY=FILE    the simulated PC that FILE describes
 //   (neither)        the simulated PC of the built-in default bay
 //   ZELK_BUS=ports   this computer's legacy IDE ports (not with ZELK_BAY)
+//   ZELK_BUS=sat:DEV0,DEV1,DEV2,DEV3  SCSI devices through ATA PASS-THROUGH (not with ZELK_BAY)
 //   ZELK_TRACE=FILE  the simulated drives' command trace
 //   ZELK_SCREEN_DUMP=FILE  the last screen, written to FILE when the program ends (text, or an
 //                          SVG picture when FILE ends in ".svg")
@@ -16,6 +17,9 @@
 
 namespace sim {
 class SimPc;
+}
+namespace sat {
+class SatBus;
 }
 
 namespace host {
@@ -47,6 +51,7 @@ public:
 private:
     std::unique_ptr<sim::SimPc> simPc_;
     std::unique_ptr<LegacyPorts> ports_;
+    std::unique_ptr<sat::SatBus> satBus_;
     std::unique_ptr<LocalClock> clock_;
     std::unique_ptr<LocalVideo> localVideo_;
     std::unique_ptr<LocalDos> localDos_;

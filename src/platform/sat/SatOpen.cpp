@@ -1,0 +1,396 @@
+#include "platform/sat/SatOpen.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "ata/AtaDefs.h"
+#include "platform/sat/SgDevice.h"
+
+namespace sat {
+
+namespace {
+
+const char kPrefix[] = "zelk: ZELK_BUS=sat: ";
+constexpr unsigned CapSysRawIo = 17;
+
+using NodeKind = DeviceHost::NodeKind;
+
+// A disk as the checks see it.
+struct Disk {
+    std::string Named;        // as the user wrote it
+    std::string CommandNode;  // where SG_IO goes (the block node or the sg node)
+    std::string Name;         // the disk in /sys/block ("sdb")
+    unsigned Major = 0, Minor = 0;
+};
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DevNumber(unsigned major, unsigned minor) {
+    return std::to_string(major) + ":" + std::to_string(minor);
+}
+
+bool ParseDevNumber(std::string text, unsigned& major, unsigned& minor) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    char* end = nullptr;
+    major = static_cast<unsigned>(std::strtoul(text.c_str(), &end, 10));
+    if (end != text.c_str() + colon) return false;
+    minor = static_cast<unsigned>(std::strtoul(text.c_str() + colon + 1, &end, 10));
+    return *end == '\0';
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+std::string Refusal(const std::string& path, const std::string& why) { return kPrefix + path + ": " + why; }
+
+const char kNotADisk[] = "is not a whole disk (/dev/sdX) or its SCSI generic node (/dev/sgN)";
+
+// Finds the whole disk behind a path, or says why the path is not one.
+std::optional<Disk> IdentifyDisk(const DeviceHost& host, const std::string& path, std::string& error) {
+    Disk disk;
+    disk.Named = path;
+    const std::string real = host.Resolve(path);
+    const DeviceHost::Node node = real.empty() ? DeviceHost::Node{} : host.Stat(real);
+    if (node.Kind == NodeKind::Missing) {
+        error = Refusal(path, "no such device");
+        return std::nullopt;
+    }
+    std::string sysDir;
+    if (node.Kind == NodeKind::Block) {
+        sysDir = "/sys/dev/block/" + DevNumber(node.Major, node.Minor);
+        const std::string sysPath = host.Resolve(sysDir);
+        std::string ignored;
+        if (host.ReadText(sysDir + "/partition", ignored)) {
+            // The kernel would pass a partition's ATA commands to the whole disk.
+            const std::string whole = sysPath.empty() ? "" : BaseName(sysPath.substr(0, sysPath.rfind('/')));
+            error = Refusal(path, std::string("is a partition, not a whole disk") +
+                                      (whole.empty() ? "" : "; the disk is /dev/" + whole));
+            return std::nullopt;
+        }
+        if (sysPath.empty()) {
+            error = Refusal(path, std::string(kNotADisk) + ": the kernel lists no such disk in /sys");
+            return std::nullopt;
+        }
+        disk.Name = BaseName(sysPath);
+        disk.Major = node.Major;
+        disk.Minor = node.Minor;
+        disk.CommandNode = real;
+    } else if (node.Kind == NodeKind::Char) {
+        sysDir = "/sys/dev/char/" + DevNumber(node.Major, node.Minor);
+        if (BaseName(host.Resolve(sysDir + "/subsystem")) != "scsi_generic") {
+            error = Refusal(path, kNotADisk);
+            return std::nullopt;
+        }
+        const std::vector<std::string> blocks = host.List(sysDir + "/device/block");
+        std::string dev;
+        if (blocks.size() != 1 || !host.ReadText("/sys/block/" + blocks[0] + "/dev", dev) ||
+            !ParseDevNumber(dev, disk.Major, disk.Minor)) {
+            error = Refusal(path, "is the SCSI generic node of a device that is not a disk");
+            return std::nullopt;
+        }
+        disk.Name = blocks[0];
+        disk.CommandNode = real;
+    } else {
+        error = Refusal(path, kNotADisk);
+        return std::nullopt;
+    }
+    return disk;
+}
+
+// The disk and its partitions: names and device numbers.
+struct DiskParts {
+    std::set<std::string> Names;
+    std::set<std::string> Numbers;
+};
+
+DiskParts PartsOf(const DeviceHost& host, const Disk& disk) {
+    DiskParts parts;
+    parts.Names.insert(disk.Name);
+    parts.Numbers.insert(DevNumber(disk.Major, disk.Minor));
+    const std::string dir = "/sys/block/" + disk.Name;
+    for (const std::string& entry : host.List(dir)) {
+        std::string ignored, dev;
+        unsigned major, minor;
+        if (!host.ReadText(dir + "/" + entry + "/partition", ignored)) continue;
+        parts.Names.insert(entry);
+        if (host.ReadText(dir + "/" + entry + "/dev", dev) && ParseDevNumber(dev, major, minor))
+            parts.Numbers.insert(DevNumber(major, minor));
+    }
+    return parts;
+}
+
+// A device path of /proc/self/mountinfo or /proc/swaps that is the disk or one of its partitions.
+bool NamesPart(const DeviceHost& host, const DiskParts& parts, const std::string& source) {
+    if (source.rfind("/dev/", 0) != 0) return false;
+    if (parts.Names.count(BaseName(source))) return true;
+    const std::string real = host.Resolve(source);
+    if (!real.empty() && parts.Names.count(BaseName(real))) return true;
+    const DeviceHost::Node node = real.empty() ? DeviceHost::Node{} : host.Stat(real);
+    return node.Kind == NodeKind::Block && parts.Numbers.count(DevNumber(node.Major, node.Minor));
+}
+
+// Mounted, swap, or held by md / device-mapper: the first such use, or false with `error` empty.
+bool InUse(const DeviceHost& host, const Disk& disk, std::string& error) {
+    const DiskParts parts = PartsOf(host, disk);
+    for (const std::string& name : parts.Names) {
+        const std::string holders = name == disk.Name ? "/sys/block/" + name + "/holders"
+                                                      : "/sys/block/" + disk.Name + "/" + name + "/holders";
+        const std::vector<std::string> held = host.List(holders);
+        if (!held.empty()) {
+            error = Refusal(disk.Named, "/dev/" + name + " is held by " + held.front() +
+                                            " (an md array or a device-mapper device)");
+            return true;
+        }
+    }
+
+    std::string text;
+    if (!host.ReadText("/proc/self/mountinfo", text)) {
+        error = Refusal(disk.Named,
+                        "cannot read /proc/self/mountinfo to check that it is not mounted; mount /proc");
+        return true;
+    }
+    std::istringstream mounts(text);
+    for (std::string line; std::getline(mounts, line);) {
+        const std::vector<std::string> words = Words(line);
+        const size_t dash = line.find(" - ");
+        if (words.size() < 5 || dash == std::string::npos) continue;
+        const std::vector<std::string> tail = Words(line.substr(dash + 3));
+        const std::string source = tail.size() >= 2 ? tail[1] : "";
+        if (parts.Numbers.count(words[2]) || NamesPart(host, parts, source)) {
+            error = Refusal(disk.Named, "is mounted (" + (source.empty() ? words[2] : source) + " on " +
+                                            words[4] + "); unmount it first");
+            return true;
+        }
+    }
+
+    if (!host.ReadText("/proc/swaps", text)) {
+        error = Refusal(disk.Named, "cannot read /proc/swaps to check that it backs no swap; mount /proc");
+        return true;
+    }
+    std::istringstream swaps(text);
+    std::string line;
+    std::getline(swaps, line);  // the heading
+    while (std::getline(swaps, line)) {
+        const std::vector<std::string> words = Words(line);
+        if (!words.empty() && NamesPart(host, parts, words[0])) {
+            error = Refusal(disk.Named, "backs swap (" + words[0] + "); swapoff it first");
+            return true;
+        }
+    }
+    return false;
+}
+
+// One IDENTIFY DEVICE through the pass-through: does the device answer ATA commands?
+bool AnswersAta(SgTransport& transport, CdbForm& form, int& deniedErrno) {
+    TaskRegisters identify;
+    identify.SectorCount = 1;
+    identify.LbaLow = 1;
+    identify.Device = ata::DeviceHeadChs;
+    identify.Command = ata::CmdIdentify;
+    const std::optional<CommandSpec> spec = LookUpCommand(ata::CmdIdentify, 0);
+    std::vector<uint8_t> data(ata::SectorBytes, 0);
+    struct Recorder : SgTransport {
+        SgTransport& Inner;
+        int Errno = 0;
+        explicit Recorder(SgTransport& inner) : Inner(inner) {}
+        SgReply Send(const SgRequest& request) override {
+            SgReply reply = Inner.Send(request);
+            if (reply.Errno) Errno = reply.Errno;
+            return reply;
+        }
+        void DropCache() override {}
+    } recorder(transport);
+    const Answer answer = Exchange(recorder, form, identify, *spec, data.data(), ProbeTimeoutMs);
+    deniedErrno = recorder.Errno == EPERM || recorder.Errno == EACCES ? recorder.Errno : 0;
+    if (answer.How != Ending::Completed || (answer.Registers.Status & ata::StatusERR)) return false;
+    // A bridge that acknowledges without passing the command on returns nothing.
+    for (const uint8_t byte : data)
+        if (byte) return true;
+    return false;
+}
+
+std::string Description(const Disk& disk) {
+    const std::string node = "/dev/" + disk.Name;
+    return disk.Named == node ? node : disk.Named + " (" + node + ")";
+}
+
+}  // namespace
+
+std::string DeviceHost::Resolve(const std::string& path) const {
+    char resolved[PATH_MAX];
+    if (!realpath((root_ + path).c_str(), resolved)) return {};
+    std::string real = resolved;
+    if (!root_.empty()) {
+        if (real.rfind(root_, 0) != 0) return {};
+        real.erase(0, root_.size());
+    }
+    return real;
+}
+
+DeviceHost::Node DeviceHost::Stat(const std::string& path) const {
+    struct stat st {};
+    if (stat((root_ + path).c_str(), &st) != 0) return {};
+    Node node;
+    node.Kind = S_ISBLK(st.st_mode)   ? NodeKind::Block
+                : S_ISCHR(st.st_mode) ? NodeKind::Char
+                                      : NodeKind::Other;
+    node.Major = major(st.st_rdev);
+    node.Minor = minor(st.st_rdev);
+    return node;
+}
+
+bool DeviceHost::ReadText(const std::string& path, std::string& text) const {
+    std::ifstream file(root_ + path);
+    if (!file) return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return !file.bad();
+}
+
+std::vector<std::string> DeviceHost::List(const std::string& path) const {
+    std::vector<std::string> names;
+    DIR* dir = opendir((root_ + path).c_str());
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool DeviceHost::HasRawIo() const {
+    std::string status;
+    if (!ReadText("/proc/self/status", status)) return false;
+    const size_t at = status.find("CapEff:");
+    if (at == std::string::npos) return false;
+    const unsigned long long caps = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+    return (caps >> CapSysRawIo) & 1u;
+}
+
+std::unique_ptr<SgTransport> DeviceHost::Open(const std::string& commandNode, const std::string& blockNode,
+                                              int& error) const {
+    const int blockFd = open((root_ + blockNode).c_str(), O_RDWR | O_EXCL | O_NONBLOCK | O_CLOEXEC);
+    if (blockFd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    int commandFd = blockFd;
+    if (commandNode != blockNode) {
+        commandFd = open((root_ + commandNode).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (commandFd < 0) {
+            error = errno;
+            close(blockFd);
+            return nullptr;
+        }
+    }
+    return std::make_unique<SgDevice>(commandFd, blockFd);
+}
+
+bool OpenSatDevices(std::string_view list, const DeviceHost& host, std::array<SatDevice, 4>& devices,
+                    std::array<std::string, 4>& descriptions, std::string& error) {
+    std::vector<std::string> items;
+    for (size_t start = 0;;) {
+        const size_t comma = list.find(',', start);
+        items.emplace_back(
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (items.size() > devices.size()) {
+        error = std::string(kPrefix) + "more than four devices; the positions are 0..3";
+        return false;
+    }
+
+    std::array<std::optional<Disk>, 4> disks;
+    bool any = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].empty() || items[i] == "-") continue;
+        disks[i] = IdentifyDisk(host, items[i], error);
+        if (!disks[i]) return false;
+        any = true;
+    }
+    if (!any) {
+        error = std::string(kPrefix) + "names no device; ZELK_BUS=sat:/dev/sdX puts one at position 0";
+        return false;
+    }
+    for (size_t i = 0; i < disks.size(); ++i)
+        for (size_t j = i + 1; j < disks.size(); ++j)
+            if (disks[i] && disks[j] && disks[i]->Name == disks[j]->Name) {
+                error = Refusal(disks[j]->Named, "is the same disk as " + disks[i]->Named + " (/dev/" +
+                                                     disks[i]->Name + ") at position " + std::to_string(i));
+                return false;
+            }
+    for (const auto& disk : disks)
+        if (disk && InUse(host, *disk, error)) return false;
+    for (const auto& disk : disks)
+        if (disk && !host.HasRawIo()) {
+            error = Refusal(disk->Named,
+                            "no right to send it ATA commands: run as root (it takes CAP_SYS_RAWIO)");
+            return false;
+        }
+
+    std::array<SatDevice, 4> opened;
+    for (size_t i = 0; i < disks.size(); ++i) {
+        if (!disks[i]) continue;
+        const Disk& disk = *disks[i];
+        const std::string blockNode = "/dev/" + disk.Name;
+        const DeviceHost::Node node = host.Stat(blockNode);
+        if (node.Kind != NodeKind::Block || node.Major != disk.Major || node.Minor != disk.Minor) {
+            error = Refusal(disk.Named, "its disk has no block node " + blockNode);
+            return false;
+        }
+        int failure = 0;
+        opened[i].Transport = host.Open(disk.CommandNode, blockNode, failure);
+        if (!opened[i].Transport) {
+            error = Refusal(disk.Named,
+                            failure == EBUSY
+                                ? "is in use: the kernel will not give it exclusively (mounted, "
+                                  "swap, an md array or a device-mapper device)"
+                                : std::string("cannot be opened (") + std::strerror(failure) +
+                                      (failure == EACCES || failure == EPERM ? "); run as root" : ")"));
+            return false;
+        }
+    }
+    for (size_t i = 0; i < disks.size(); ++i) {
+        if (!disks[i]) continue;
+        int denied = 0;
+        if (!AnswersAta(*opened[i].Transport, opened[i].Form, denied)) {
+            error = Refusal(disks[i]->Named,
+                            denied ? "no right to send it ATA commands: run as root (it takes CAP_SYS_RAWIO)"
+                                   : "does not pass ATA commands through (no answer to ATA PASS-THROUGH "
+                                     "IDENTIFY DEVICE): an NVMe drive, a USB bridge without SAT or an ATAPI "
+                                     "device cannot be tested");
+            return false;
+        }
+    }
+    for (size_t i = 0; i < disks.size(); ++i) descriptions[i] = disks[i] ? Description(*disks[i]) : "";
+    devices = std::move(opened);
+    return true;
+}
+
+}  // namespace sat

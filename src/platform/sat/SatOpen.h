@@ -1,0 +1,65 @@
+// Opening ZELK_BUS=sat:DEV0,DEV1,DEV2,DEV3: the devices at positions 0..3 (`-` or an empty item
+// leaves a position empty, missing trailing items too). Everything that could hurt a disk the
+// kernel uses is refused before a single command goes out, with one line for standard error:
+//   - a path that is not a whole disk (/dev/sdX) or its SCSI generic node (/dev/sgN): a
+//     partition (the kernel would pass its ATA commands to the whole disk), a file, a missing
+//     path; symlinks (/dev/disk/by-id/...) are followed first;
+//   - the same disk at two positions, also as its block node and its sg node;
+//   - a disk that is mounted, has a mounted partition, backs swap, or is held by an md array or a
+//     device-mapper device (/proc/self/mountinfo, /proc/swaps, the holders in sysfs), and, when it
+//     is opened, one the kernel will not give with O_EXCL; an sg node counts as its disk;
+//   - no right to send pass-through commands (CAP_SYS_RAWIO, which root has).
+// Then one command goes out to each device, ATA PASS-THROUGH IDENTIFY DEVICE; a device that does
+// not answer it (an NVMe drive, a USB bridge without SAT, an ATAPI device) is refused as well.
+// The block node stays open with O_EXCL for the run.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sat/SatBus.h"
+
+namespace sat {
+
+// What opening needs from this computer. Every path is written as the system sees it (/dev,
+// /sys, /proc); `root` is put before it, so that tests can answer from a tree of their own.
+class DeviceHost {
+public:
+    enum class NodeKind { Missing, Block, Char, Other };
+    struct Node {
+        NodeKind Kind = NodeKind::Missing;
+        unsigned Major = 0, Minor = 0;
+    };
+
+    explicit DeviceHost(std::string root = {}) : root_(std::move(root)) {}
+    virtual ~DeviceHost() = default;
+
+    // The path with every symlink followed; empty when it leads nowhere.
+    virtual std::string Resolve(const std::string& path) const;
+    virtual Node Stat(const std::string& path) const;
+    virtual bool ReadText(const std::string& path, std::string& text) const;
+    // Names in a directory (none when it is missing).
+    virtual std::vector<std::string> List(const std::string& path) const;
+    // CAP_SYS_RAWIO in this process's effective set (/proc/self/status).
+    virtual bool HasRawIo() const;
+    // Opens the disk for the run: `blockNode` with O_EXCL, and `commandNode` (the same node or
+    // the sg node) for SG_IO. Null and the errno value on failure.
+    virtual std::unique_ptr<SgTransport> Open(const std::string& commandNode, const std::string& blockNode,
+                                              int& error) const;
+
+protected:
+    std::string root_;
+};
+
+// The IDENTIFY probe's own limit: a bridge that does not understand the command may never answer.
+inline constexpr uint32_t ProbeTimeoutMs = 15000;
+
+// `list` is what follows "sat:". On success `devices` holds the opened positions and
+// `descriptions` one text per position (empty where none), such as "/dev/sdb (sd 2:0:0:0)".
+bool OpenSatDevices(std::string_view list, const DeviceHost& host, std::array<SatDevice, 4>& devices,
+                    std::array<std::string, 4>& descriptions, std::string& error);
+
+}  // namespace sat
