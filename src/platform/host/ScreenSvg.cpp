@@ -12,8 +12,8 @@ using platform::TextScreen;
 
 constexpr int kWidth = TextScreen::Columns * kSvgCellWidth;
 constexpr int kHeight = TextScreen::Rows * kSvgCellHeight;
-// From the top of the cell: a 15-pixel monospace font advances 9 pixels (DejaVu, Liberation, Courier),
-// so a viewer that ignores the x of each glyph still puts it in its cell.
+// From the top of the cell. At 14.95 pixels DejaVu Sans Mono advances 9 pixels (Liberation Mono and
+// Courier nearly), so a viewer that ignores the x of each glyph still puts it in its cell.
 constexpr int kBaseline = 13;
 // A VGA blinks text every 32 frames at 70 Hz.
 constexpr const char* kBlinkPeriod = "0.46s";
@@ -109,7 +109,7 @@ std::string ScreenSvg(const TextScreen& screen) {
     std::string steady, blinking;
     for (int row = 1; row <= TextScreen::Rows; ++row) AppendGlyphRuns(steady, blinking, screen, row);
     out +=
-        "<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, monospace\" font-size=\"15\" "
+        "<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, monospace\" font-size=\"14.95\" "
         "xml:space=\"preserve\">\n";
     out += steady;
     out += "<g class=\"blink\">\n<animate attributeName=\"visibility\" values=\"visible;hidden\" dur=\"";
