@@ -8,6 +8,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sat/SgTransport.h"
@@ -26,7 +28,39 @@ struct Scripted {
     std::vector<uint8_t> DataIn;  // copied into the buffer of a data-in command
 };
 
-// Sense fixtures, as the Linux 6.1 kernel's libata returns them.
+// Bytes from hexadecimal text ("7201001d...").
+inline std::vector<uint8_t> Hex(std::string_view text) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    return bytes;
+}
+
+// Sense data exactly as the Debian 6.1 kernel's libata returned it on QEMU 7.2 (ata_piix on
+// -machine pc, ahci on q35), for the commands named.
+namespace measured {
+// IDENTIFY DEVICE with CK_COND on PIIX: RECOVERED ERROR 00h/1Dh, descriptor, Status 50h.
+inline constexpr std::string_view IdentifyPiix = "7201001d0000000e090c00000001000000000000a050";
+// The same on AHCI: ABORTED COMMAND, fixed format, Status 58h (DRQ), the data complete.
+inline constexpr std::string_view IdentifyAhci = "70000b000000000a0058a001000000000000";
+// READ SECTORS of 8 from LBA 0 on AHCI: LBA low 08 only.
+inline constexpr std::string_view Read8Ahci = "70000b000000000a0058e000000000000008";
+// WRITE SECTORS of 1 at LBA 7: the registers after the transfer (LBA 8).
+inline constexpr std::string_view Write1 = "7201001d0000000e090c00000000000800000000e050";
+// Vendor FBh aborted by QEMU: fixed, Error 04h, Status 41h.
+inline constexpr std::string_view AbortedFixed = "70000b000000000a0441a000000000000000";
+// READ SECTORS of 8 from 12340h failing at 12345h: fixed, LBA low 45h only, Count 03 left.
+inline constexpr std::string_view ReadErrorFixed = "70000b000000000a0441e003000000000045";
+// The same with D_SENSE set: descriptor, LBA whole.
+inline constexpr std::string_view ReadErrorDescriptor = "720b00000000000e090c00040003004500230001e041";
+// SET FEATURES 03h, refused by libata itself: ILLEGAL REQUEST 24h/00h, field pointer byte 4.
+inline constexpr std::string_view SetFeatures03Refused =
+    "700005000000001200000000240000c000040000000000000000";
+// IDENTIFY DEVICE to an ATAPI device: aborted, the packet signature in Count and LBA low.
+inline constexpr std::string_view IdentifyAtapi = "70000b000000000a0441a001000000000001";
+}  // namespace measured
+
+// Sense built from registers, for answers no QEMU run gave (other drives, USB bridges).
 // Success with CK_COND: RECOVERED ERROR 00h/1Dh, ATA Status Return descriptor.
 inline std::vector<uint8_t> DescriptorSense(uint8_t key, uint8_t error, uint8_t count, uint8_t lbaLow,
                                             uint8_t lbaMid, uint8_t lbaHigh, uint8_t device, uint8_t status) {
