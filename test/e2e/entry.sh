@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The built zelk as a script sees it: command-line errors, the Windows and video mode refusals and
-# the DOS 6.20 mode switch on a bay, and the PC selection errors (exit 250). Only ways through the
+# the DOS 6.20 mode switch on a bay, and the PC selection errors (exit 250), SAT's among them. Only ways through the
 # entry that wait for no key are taken here (the bays have no drives); the run modes have their
 # own checks.
 # ZELK_BIN: the build directory.
@@ -77,6 +77,15 @@ as_user=()
 grep -q "^zelk: ZELK_BUS=ports: .*ioperm" "$work/stderr" || fail "ZELK_BUS: $(cat "$work/stderr")"
 ZELK_BUS=ports ZELK_BAY=/dev/null run "ZELK_BUS with ZELK_BAY" 250 ""
 grep -q "ZELK_BUS and ZELK_BAY" "$work/stderr" || fail "ZELK_BUS with ZELK_BAY: $(cat "$work/stderr")"
+# SAT devices: refused before anything is opened. Only paths that are no device of this machine.
+ZELK_BUS=sat:-,$work/nothing run "ZELK_BUS=sat: a missing path" 250 ""
+grep -qxF "zelk: ZELK_BUS=sat: $work/nothing: no such device" "$work/stderr" || fail "sat missing: $(cat "$work/stderr")"
+: >"$work/disk.img"
+ZELK_BUS=sat:$work/disk.img run "ZELK_BUS=sat: a file" 250 ""
+[ "$(wc -l <"$work/stderr")" = 1 ] || fail "ZELK_BUS=sat: one line on stderr expected"
+grep -q "is not a whole disk" "$work/stderr" || fail "sat file: $(cat "$work/stderr")"
+ZELK_BUS=sat:$work/nothing ZELK_BAY=/dev/null run "ZELK_BUS=sat with ZELK_BAY" 250 ""
+grep -q "ZELK_BUS and ZELK_BAY" "$work/stderr" || fail "ZELK_BUS=sat with ZELK_BAY: $(cat "$work/stderr")"
 
 [ "$failures" = 0 ] && echo "entry e2e: ok"
 exit $((failures > 0))
