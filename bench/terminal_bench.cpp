@@ -1,11 +1,14 @@
 // The terminal front end's costs: bytes sent for a full-screen redraw and for a one-cell change
-// (written to a pseudo-terminal, as to a user's xterm), and what polling the keyboard between
-// drive commands costs (system calls per poll, time per poll).
+// (written to a pseudo-terminal, as to a user's xterm), what polling the keyboard between drive
+// commands costs (system calls per poll, time per poll), what a status read through the front costs,
+// and how long a drawn cell waits before it reaches the terminal while the program busy-waits.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "platform/host/Clocks.h"
 #include "platform/host/Front.h"
 #include "platform/host/HostPc.h"
 #include "platform/host/KeyInput.h"
@@ -139,6 +142,69 @@ void BM_FrontKeyboardPeek(benchmark::State& state) {
     terminal.Close();
 }
 BENCHMARK(BM_FrontKeyboardPeek);
+
+// A channel whose drive stays busy: what a status wait polls.
+class BusyPorts : public platform::PortIo {
+public:
+    uint8_t In8(uint16_t) override { return 0x80; }
+    void Out8(uint16_t, uint8_t) override {}
+    void InStr32(uint16_t, uint32_t*, size_t) override {}
+    void OutStr32(uint16_t, const uint32_t*, size_t) override {}
+};
+
+// A status read through the front end: the check for a pending frame costs a coarse clock read.
+void BM_StatusReadThroughFront(benchmark::State& state) {
+    DrainedPty pty;
+    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
+    host::LocalVideo inner(3);
+    host::FrontVideo video(inner, &terminal);
+    BusyPorts busy;
+    host::FrontPorts ports(busy, video);
+    terminal.Show(inner.Screen(), true);
+    for (auto _ : state) benchmark::DoNotOptimize(ports.In8(0x1F7));
+    terminal.Close();
+}
+BENCHMARK(BM_StatusReadThroughFront);
+
+// The program draws a cell at an arbitrary moment and then only polls a busy drive (no Present, no
+// keyboard): the largest time until the cell is sent to the terminal, over many draws.
+void BM_DrawnCellWaitWhileBusy(benchmark::State& state) {
+    DrainedPty pty;
+    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
+    host::LocalVideo inner(3);
+    host::FrontVideo video(inner, &terminal);
+    BusyPorts busy;
+    host::FrontPorts ports(busy, video);
+    DrawTypical(inner.Screen(), 0);
+    terminal.Show(inner.Screen(), true);
+    const auto busyWaitUs = [&](uint64_t us) {
+        const uint64_t until = host::MonotonicUs() + us;
+        while (host::MonotonicUs() < until) benchmark::DoNotOptimize(ports.In8(0x1F7));
+    };
+    const uint64_t before = terminal.BytesSent();
+    uint64_t worstUs = 0, totalUs = 0;
+    unsigned n = 0;
+    for (auto _ : state) {
+        ++n;
+        busyWaitUs(n * 7919 % 45000);  // draws land anywhere in the flush interval
+        const bool odd = n & 1;
+        inner.Screen().At(40, 12) = {static_cast<uint8_t>(odd ? 0xDB : 0xB0), 0x1E};
+        const uint64_t sentBefore = terminal.BytesSent();
+        const uint64_t drawnUs = host::MonotonicUs();
+        const uint64_t giveUpUs = drawnUs + 2000000;
+        while (terminal.BytesSent() == sentBefore && host::MonotonicUs() < giveUpUs)
+            benchmark::DoNotOptimize(ports.In8(0x1F7));
+        const uint64_t waitedUs = host::MonotonicUs() - drawnUs;
+        worstUs = std::max(worstUs, waitedUs);
+        totalUs += waitedUs;
+    }
+    state.counters["max_cell_wait_ms"] = static_cast<double>(worstUs) / 1000.0;
+    state.counters["mean_cell_wait_ms"] = static_cast<double>(totalUs) / 1000.0 / static_cast<double>(n);
+    state.counters["bytes_per_draw"] =
+        static_cast<double>(terminal.BytesSent() - before) / static_cast<double>(n);
+    terminal.Close();
+}
+BENCHMARK(BM_DrawnCellWaitWhileBusy)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/host/Front.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,37 @@ void FrontVideo::Flush() {
 
 void FrontVideo::Tick() {
     if (terminal_) terminal_->Show(inner_.Screen(), false);
+}
+
+uint8_t FrontPorts::In8(uint16_t port) {
+    video_.Tick();
+    return inner_.In8(port);
+}
+
+uint32_t FrontClock::Ticks() {
+    video_.Tick();
+    return inner_.Ticks();
+}
+
+uint64_t FrontClock::MonotonicTicks() {
+    video_.Tick();
+    return inner_.MonotonicTicks();
+}
+
+void FrontClock::DelayMs(uint32_t ms) {
+    video_.Present();
+    for (;;) {
+        const uint32_t slice = std::min(ms, DelaySliceMs);
+        inner_.DelayMs(slice);
+        ms -= slice;
+        if (ms == 0) break;
+        video_.Tick();
+    }
+}
+
+void FrontClock::DelayNs(uint32_t ns) {
+    video_.Tick();
+    inner_.DelayNs(ns);
 }
 
 platform::KeyEvent FrontKeyboard::Peek() {

@@ -31,6 +31,45 @@ private:
     Terminal* terminal_;
 };
 
+// The PC's ports and clock, unchanged, except that every call shows a pending frame when the last
+// flush is old enough: every wait of the program (a status poll, a time-out, a delay) goes
+// through them, so the terminal follows the screen within a flush interval whatever backend answers.
+// The check is a coarse clock read through the vDSO: no system call per command.
+class FrontPorts : public platform::PortIo {
+public:
+    FrontPorts(platform::PortIo& inner, FrontVideo& video) : inner_(inner), video_(video) {}
+    uint8_t In8(uint16_t port) override;
+    void Out8(uint16_t port, uint8_t value) override { inner_.Out8(port, value); }
+    void InStr32(uint16_t port, uint32_t* dest, size_t dwords) override {
+        inner_.InStr32(port, dest, dwords);
+    }
+    void OutStr32(uint16_t port, const uint32_t* src, size_t dwords) override {
+        inner_.OutStr32(port, src, dwords);
+    }
+
+private:
+    platform::PortIo& inner_;
+    FrontVideo& video_;
+};
+
+class FrontClock : public platform::BiosClock {
+public:
+    // The longest piece of a delay between two looks at the screen.
+    static constexpr uint32_t DelaySliceMs = 5;
+
+    FrontClock(platform::BiosClock& inner, FrontVideo& video) : inner_(inner), video_(video) {}
+    uint32_t Ticks() override;
+    uint64_t MonotonicTicks() override;
+    platform::RtcTime ReadTime() override { return inner_.ReadTime(); }
+    platform::RtcDate ReadDate() override { return inner_.ReadDate(); }
+    void DelayMs(uint32_t ms) override;
+    void DelayNs(uint32_t ns) override;
+
+private:
+    platform::BiosClock& inner_;
+    FrontVideo& video_;
+};
+
 class FrontKeyboard : public platform::Keyboard {
 public:
     FrontKeyboard(platform::Keyboard* inner, KeyInput& input, FrontVideo& video, Terminal* terminal)

@@ -105,6 +105,11 @@ bool Session::Start(std::string& error) {
     video_ = std::make_unique<FrontVideo>(*machine.Display, terminal_.get());
     keyboard_ = std::make_unique<FrontKeyboard>(machine.Keys, *input_, *video_, terminal_.get());
     dos_ = std::make_unique<FrontDos>(*machine.System, terminal_.get());
+    // Every wait goes through the ports or the clock: there the terminal catches up with the screen.
+    frontPorts_ = std::make_unique<FrontPorts>(*machine.Ports, *video_);
+    frontClock_ = std::make_unique<FrontClock>(*machine.Clock, *video_);
+    machine.Ports = frontPorts_.get();
+    machine.Clock = frontClock_.get();
     machine.Display = video_.get();
     machine.Keys = keyboard_.get();
     machine.System = dos_.get();

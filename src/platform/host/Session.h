@@ -29,6 +29,8 @@ class KeyInput;
 class FrontVideo;
 class FrontKeyboard;
 class FrontDos;
+class FrontPorts;
+class FrontClock;
 class LegacyPorts;
 class LocalClock;
 class LocalVideo;
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<FrontVideo> video_;
     std::unique_ptr<FrontKeyboard> keyboard_;
     std::unique_ptr<FrontDos> dos_;
+    std::unique_ptr<FrontPorts> frontPorts_;
+    std::unique_ptr<FrontClock> frontClock_;
     platform::Machine previous_;
     bool installed_ = false;
 };

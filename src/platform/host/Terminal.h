@@ -3,7 +3,9 @@
 // bright foregrounds are bold; without colours, backgrounds become reverse video.
 // Only cells that changed since the last flushed frame are sent, and an ordinary Show is rate
 // limited, so a busy loop that presents after every command neither floods the terminal nor makes
-// a system call per call. A terminal smaller than 80x25 gets a notice of the size needed.
+// a system call per call. The interval leaves room within 50 ms for the coarse clock's steps and
+// the gaps between the program's looks at the screen (Front.h). A terminal smaller than 80x25 gets a notice
+// of the size needed.
 //
 // The escape sequences come from the terminal's terminfo entry (ncursesw's terminfo layer), each
 // through tputs, so that padding ($<5> on a VT100) is honoured and never shown. The
@@ -48,7 +50,7 @@ std::vector<std::string> SizeNotice(int width, int height);
 
 class Terminal {
 public:
-    static constexpr uint64_t FlushIntervalUs = 30000;
+    static constexpr uint64_t FlushIntervalUs = 20000;
 
     // inFd/outFd: the terminal's descriptors (not closed here); termType: null for $TERM.
     Terminal(int inFd, int outFd, const char* termType = nullptr);

@@ -61,9 +61,11 @@ struct SimIde::Impl {
         }
     }
 
-    // Status reads: a drive busy with a known end moves the clock there (the poll loop would spin
-    // until then); reads that keep finding the same value cost more each time (hung drive, floating
-    // bus, a device that never becomes ready), so a time-out comes after few host iterations.
+    // Status reads: at instant pace a drive busy with a known end moves the clock there (the poll
+    // loop would spin until then); at realtime pace the loop really spins, so that a host time-out
+    // shorter than a stall comes on time and the program keeps running while it waits. Reads that
+    // keep finding the same value cost more each time (hung drive, floating bus, a device that
+    // never becomes ready), so a time-out comes after few host iterations.
     uint8_t ReadStatus(Channel& c) {
         uint8_t status;
         SimDrive* drive = c.Current();
@@ -74,7 +76,7 @@ struct SimIde::Impl {
         } else {
             drive->Sync();
             status = drive->Status();
-            if ((status & ata::StatusBSY) && drive->BusyEndKnown()) {
+            if ((status & ata::StatusBSY) && drive->BusyEndKnown() && clock.GetPace() == Pace::Instant) {
                 clock.WaitUntil(drive->ReadyAt());
                 c.Polls = 0;
                 return status;

@@ -128,8 +128,8 @@ TEST_F(TerminalOnPty, NarrowTerminalShowsTheWholeNotice) {
     pty_.Resize(40, 10);
     terminal.Show(screen_, true);
     const std::string notice = pty_.Drain();
-    for (const char* piece : {"ZELK needs a terminal of at least", "80 x 25 characters.", "This one is 40 x 10.",
-                              "Please enlarge it; ZELK goes on", "meanwhile."})
+    for (const char* piece : {"ZELK needs a terminal of at least", "80 x 25 characters.",
+                              "This one is 40 x 10.", "Please enlarge it; ZELK goes on", "meanwhile."})
         EXPECT_NE(notice.find(piece), std::string::npos) << piece;
     terminal.Close();
 }
