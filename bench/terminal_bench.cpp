@@ -152,34 +152,37 @@ public:
     void OutStr32(uint16_t, const uint32_t*, size_t) override {}
 };
 
+// A program polling a busy drive through the front end, with a typical screen shown.
+struct BusyFront {
+    BusyFront() {
+        DrawTypical(inner.Screen(), 0);
+        terminal.Show(inner.Screen(), true);
+    }
+    ~BusyFront() { terminal.Close(); }
+    uint8_t Poll() { return ports.In8(0x1F7); }
+    DrainedPty pty;
+    host::Terminal terminal{pty.Slave(), pty.Slave(), "xterm-256color"};
+    host::LocalVideo inner{3};
+    host::FrontVideo video{inner, &terminal};
+    BusyPorts busy;
+    host::FrontPorts ports{busy, video};
+};
+
 // A status read through the front end: the check for a pending frame costs a coarse clock read.
 void BM_StatusReadThroughFront(benchmark::State& state) {
-    DrainedPty pty;
-    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
-    host::LocalVideo inner(3);
-    host::FrontVideo video(inner, &terminal);
-    BusyPorts busy;
-    host::FrontPorts ports(busy, video);
-    terminal.Show(inner.Screen(), true);
-    for (auto _ : state) benchmark::DoNotOptimize(ports.In8(0x1F7));
-    terminal.Close();
+    BusyFront front;
+    for (auto _ : state) benchmark::DoNotOptimize(front.Poll());
 }
 BENCHMARK(BM_StatusReadThroughFront);
 
 // The program draws a cell at an arbitrary moment and then only polls a busy drive (no Present, no
 // keyboard): the largest time until the cell is sent to the terminal, over many draws.
 void BM_DrawnCellWaitWhileBusy(benchmark::State& state) {
-    DrainedPty pty;
-    host::Terminal terminal(pty.Slave(), pty.Slave(), "xterm-256color");
-    host::LocalVideo inner(3);
-    host::FrontVideo video(inner, &terminal);
-    BusyPorts busy;
-    host::FrontPorts ports(busy, video);
-    DrawTypical(inner.Screen(), 0);
-    terminal.Show(inner.Screen(), true);
+    BusyFront front;
+    host::Terminal& terminal = front.terminal;
     const auto busyWaitUs = [&](uint64_t us) {
         const uint64_t until = host::MonotonicUs() + us;
-        while (host::MonotonicUs() < until) benchmark::DoNotOptimize(ports.In8(0x1F7));
+        while (host::MonotonicUs() < until) benchmark::DoNotOptimize(front.Poll());
     };
     const uint64_t before = terminal.BytesSent();
     uint64_t worstUs = 0, totalUs = 0;
@@ -188,12 +191,12 @@ void BM_DrawnCellWaitWhileBusy(benchmark::State& state) {
         ++n;
         busyWaitUs(n * 7919 % 45000);  // draws land anywhere in the flush interval
         const bool odd = n & 1;
-        inner.Screen().At(40, 12) = {static_cast<uint8_t>(odd ? 0xDB : 0xB0), 0x1E};
+        front.inner.Screen().At(40, 12) = {static_cast<uint8_t>(odd ? 0xDB : 0xB0), 0x1E};
         const uint64_t sentBefore = terminal.BytesSent();
         const uint64_t drawnUs = host::MonotonicUs();
         const uint64_t giveUpUs = drawnUs + 2000000;
         while (terminal.BytesSent() == sentBefore && host::MonotonicUs() < giveUpUs)
-            benchmark::DoNotOptimize(ports.In8(0x1F7));
+            benchmark::DoNotOptimize(front.Poll());
         const uint64_t waitedUs = host::MonotonicUs() - drawnUs;
         worstUs = std::max(worstUs, waitedUs);
         totalUs += waitedUs;
@@ -202,7 +205,6 @@ void BM_DrawnCellWaitWhileBusy(benchmark::State& state) {
     state.counters["mean_cell_wait_ms"] = static_cast<double>(totalUs) / 1000.0 / static_cast<double>(n);
     state.counters["bytes_per_draw"] =
         static_cast<double>(terminal.BytesSent() - before) / static_cast<double>(n);
-    terminal.Close();
 }
 BENCHMARK(BM_DrawnCellWaitWhileBusy)->Iterations(200)->Unit(benchmark::kMillisecond);
 
