@@ -162,7 +162,7 @@ ResultRegisters AbortedUnsent(const TaskRegisters& sent) {
 
 Answer Interpret(const SgReply& reply, const TaskRegisters& sent, const CommandSpec& spec) {
     if (reply.Errno != 0 || reply.HostStatus != 0 || (reply.DriverStatus & 0x0F) == DriverTimeout)
-        return {Ending::GaveUp, {}};
+        return {Ending::GaveUp, {}, reply.Errno};
 
     Answer answer;
     if (reply.Sense.empty()) {

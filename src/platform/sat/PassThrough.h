@@ -82,6 +82,7 @@ enum class Ending : uint8_t {
 struct Answer {
     Ending How = Ending::Completed;
     ResultRegisters Registers;
+    int Errno = 0;  // GaveUp: the system call's failure, if that was it
 };
 
 Answer Interpret(const SgReply& reply, const TaskRegisters& sent, const CommandSpec& spec);

@@ -1,11 +1,7 @@
 #include "platform/sat/SatBus.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "ata/AtaDefs.h"
@@ -16,8 +12,8 @@ namespace {
 
 constexpr uint8_t Floating = 0xFF;
 // A status read of a position in flight waits this long for the answer before it says BSY: a poll
-// loop then sleeps instead of spinning against the thread that waits for the kernel.
-constexpr std::chrono::milliseconds StatusWait{5};
+// loop then sleeps in the kernel instead of spinning.
+constexpr uint32_t StatusWaitMs = 5;
 // What a channel shows after power-on or a software reset: the ATA signature, ready.
 constexpr ResultRegisters Signature{0x01, 0x01, 0x01, 0x00, 0x00, 0x00, ata::StatusDRDY | ata::StatusDSC};
 
@@ -27,29 +23,20 @@ constexpr int RegData = 0, RegError = 1, RegSectorCount = 2, RegLbaLow = 3, RegL
 enum class Phase : uint8_t {
     Idle,        // registers as the last command left them
     Collecting,  // data-out: DRQ set, words being written
-    InFlight,    // the worker has the command
+    InFlight,    // the device has the command
     Presenting,  // data-in: DRQ set, data being read
     Hung,        // the kernel gave up: BSY until a software reset
 };
 
 struct Position {
-    SatDevice Device;
-    // Port side (the program's thread).
+    std::vector<uint8_t> Data;  // the command's data; the device's while in flight
+    size_t Offset = 0;
     Phase State = Phase::Idle;
     ResultRegisters Registers = Signature;
     TaskRegisters Sent;
     CommandSpec Spec;
-    std::vector<uint8_t> Data;  // the worker's while in flight
-    size_t Offset = 0;
-
-    // Shared with the worker, under Lock.
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool HasJob = false, Done = false, Stop = false;
-    TaskRegisters JobSent;
-    CommandSpec JobSpec;
-    Answer Result;
-    std::thread Worker;
+    Exchange Command;
+    SatDevice Device;  // after Data: a device still working on it is closed first
 
     bool Present() const { return Device.Transport != nullptr; }
 };
@@ -65,50 +52,55 @@ uint16_t ControlPort(int channel) {
     return channel == 0 ? ata::PortDeviceControl : ata::PortDeviceControl - ata::SecondaryOffset;
 }
 
-void RunWorker(Position& p, uint32_t timeoutMs) {
-    std::unique_lock lock(p.Lock);
-    for (;;) {
-        p.Changed.wait(lock, [&] { return p.HasJob || p.Stop; });
-        if (!p.HasJob) return;
-        p.HasJob = false;
-        const TaskRegisters sent = p.JobSent;
-        const CommandSpec spec = p.JobSpec;
-        lock.unlock();
-        Answer answer = Exchange(*p.Device.Transport, p.Device.Form, sent, spec, p.Data.data(), timeoutMs);
-        // Even a failed write may have changed sectors.
-        if (spec.WritesMedia) p.Device.Transport->DropCache();
-        lock.lock();
-        p.Result = answer;
-        p.Done = true;
-        p.Changed.notify_all();
-    }
-}
-
 }  // namespace
 
-Answer Exchange(SgTransport& transport, CdbForm& form, const TaskRegisters& sent, const CommandSpec& spec,
-                uint8_t* data, uint32_t timeoutMs) {
-    const uint32_t bytes = TransferSectors(spec, sent.SectorCount) * ata::SectorBytes;
-    const DataDirection direction = spec.Direction == Protocol::PioIn    ? DataDirection::FromDevice
-                                    : spec.Direction == Protocol::PioOut ? DataDirection::ToDevice
-                                                                         : DataDirection::None;
-    bool retried = false;
-    for (;;) {
-        const Cdb cdb = BuildCdb(sent, spec, form);
-        SgRequest request{cdb.Bytes.data(), cdb.Length, direction, bytes ? data : nullptr, bytes, timeoutMs};
-        Answer answer = Interpret(transport.Send(request), sent, spec);
-        if (answer.How == Ending::TryTwelve && form == CdbForm::Sixteen) {
-            form = CdbForm::Twelve;
-            continue;
-        }
-        if (answer.How == Ending::RetryOnce && !retried) {
-            retried = true;
-            continue;
-        }
-        if (answer.How == Ending::TryTwelve || answer.How == Ending::RetryOnce)
-            answer = {Ending::Completed, AbortedUnsent(sent)};
-        return answer;
+void Exchange::Start(SatDevice& device, const TaskRegisters& sent, const CommandSpec& spec, uint8_t* data,
+                     uint32_t timeoutMs) {
+    device_ = &device;
+    sent_ = sent;
+    spec_ = spec;
+    data_ = data;
+    timeoutMs_ = timeoutMs;
+    retried_ = false;
+    Send();
+}
+
+void Exchange::Send() {
+    cdb_ = BuildCdb(sent_, spec_, device_->Form);
+    const uint32_t bytes = TransferSectors(spec_, sent_.SectorCount) * ata::SectorBytes;
+    const DataDirection direction = spec_.Direction == Protocol::PioIn    ? DataDirection::FromDevice
+                                    : spec_.Direction == Protocol::PioOut ? DataDirection::ToDevice
+                                                                          : DataDirection::None;
+    device_->Transport->Start(
+        {cdb_.Bytes.data(), cdb_.Length, direction, bytes ? data_ : nullptr, bytes, timeoutMs_});
+}
+
+std::optional<Answer> Exchange::Poll(uint32_t waitMs) {
+    const std::optional<SgReply> reply = device_->Transport->Collect(waitMs);
+    if (!reply) return std::nullopt;
+    Answer answer = Interpret(*reply, sent_, spec_);
+    if (answer.How == Ending::TryTwelve && device_->Form == CdbForm::Sixteen) {
+        device_->Form = CdbForm::Twelve;
+        Send();
+        return std::nullopt;
     }
+    if (answer.How == Ending::RetryOnce && !retried_) {
+        retried_ = true;
+        Send();
+        return std::nullopt;
+    }
+    if (answer.How == Ending::TryTwelve || answer.How == Ending::RetryOnce)
+        answer = {Ending::Completed, AbortedUnsent(sent_)};
+    return answer;
+}
+
+Answer RunCommand(SatDevice& device, const TaskRegisters& sent, const CommandSpec& spec, uint8_t* data,
+                  uint32_t timeoutMs) {
+    constexpr uint32_t WaitMs = 1000;
+    Exchange exchange;
+    exchange.Start(device, sent, spec, data, timeoutMs);
+    for (;;)
+        if (std::optional<Answer> answer = exchange.Poll(WaitMs)) return *answer;
 }
 
 struct SatBus::Impl {
@@ -121,31 +113,23 @@ struct SatBus::Impl {
     // Takes the worker's answer once it is there; `wait` lets a status poll wait a little for it.
     void Settle(Position& p, bool wait) {
         if (p.State != Phase::InFlight) return;
-        std::unique_lock lock(p.Lock);
-        if (!p.Done && wait) p.Changed.wait_for(lock, StatusWait, [&] { return p.Done; });
-        if (!p.Done) return;
-        const Answer answer = p.Result;
-        lock.unlock();
-        if (answer.How != Ending::Completed) {
+        const std::optional<Answer> answer = p.Command.Poll(wait ? StatusWaitMs : 0);
+        if (!answer) return;
+        // Even a failed write may have changed sectors.
+        if (p.Spec.WritesMedia) p.Device.Transport->DropCache();
+        if (answer->How != Ending::Completed) {
             p.State = Phase::Hung;
             return;
         }
-        p.Registers = answer.Registers;
-        const bool ok = !(answer.Registers.Status & ata::StatusERR);
+        p.Registers = answer->Registers;
+        const bool ok = !(answer->Registers.Status & ata::StatusERR);
         p.State = ok && p.Spec.Direction == Protocol::PioIn ? Phase::Presenting : Phase::Idle;
         p.Offset = 0;
     }
 
     void Launch(Position& p) {
-        {
-            std::lock_guard lock(p.Lock);
-            p.JobSent = p.Sent;
-            p.JobSpec = p.Spec;
-            p.HasJob = true;
-            p.Done = false;
-        }
+        p.Command.Start(p.Device, p.Sent, p.Spec, p.Data.data(), TimeoutMs);
         p.State = Phase::InFlight;
-        p.Changed.notify_all();
     }
 
     void WriteCommand(Channel& c, Position& p, uint8_t command) {
@@ -292,24 +276,10 @@ struct SatBus::Impl {
 
 SatBus::SatBus(std::array<SatDevice, 4> devices, uint32_t timeoutMs) : impl_(std::make_unique<Impl>()) {
     impl_->TimeoutMs = timeoutMs;
-    for (size_t i = 0; i < devices.size(); ++i) {
-        Position& p = impl_->Positions[i];
-        p.Device = std::move(devices[i]);
-        if (p.Present()) p.Worker = std::thread(RunWorker, std::ref(p), timeoutMs);
-    }
+    for (size_t i = 0; i < devices.size(); ++i) impl_->Positions[i].Device = std::move(devices[i]);
 }
 
-SatBus::~SatBus() {
-    for (Position& p : impl_->Positions) {
-        if (!p.Worker.joinable()) continue;
-        {
-            std::lock_guard lock(p.Lock);
-            p.Stop = true;
-        }
-        p.Changed.notify_all();
-        p.Worker.join();
-    }
-}
+SatBus::~SatBus() = default;
 
 uint8_t SatBus::In8(uint16_t port) {
     for (int channel = 0; channel < 2; ++channel) {

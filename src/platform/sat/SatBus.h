@@ -4,8 +4,8 @@
 //   register writes   latched per channel; Device/Head bit 4 selects the position
 //   Command           non-data and data-in commands go out at once; a data-out command collects
 //                     the words written to the data port (DRQ set) and goes out with the last one
-//   while it runs     every register of that position reads BSY: the pass-through runs on the
-//                     position's worker thread, so ZELK's own time-outs and key polls go on
+//   while it runs     every register of that position reads BSY: the pass-through is started and
+//                     collected later (SgTransport), so ZELK's own time-outs and key polls go on
 //   after it          the registers the device ended with; a data-in command's data is read out
 //                     through the data port with DRQ set, DRQ clear after the last word
 //   unknown command   not in the command table (SatCommands.h): ends aborted (51h, Error ABRT)
@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/Pc.h"
 #include "platform/sat/PassThrough.h"
@@ -37,11 +38,32 @@ struct SatDevice {
     CdbForm Form = CdbForm::Sixteen;
 };
 
-// One command through a device, as the channel and the opening probe send it: a device that
-// refuses the 16-byte CDB is switched to the 12-byte form (kept in `form`), a UNIT ATTENTION is
-// answered by sending once more. `data` holds TransferSectors * 512 bytes.
-Answer Exchange(SgTransport& transport, CdbForm& form, const TaskRegisters& sent, const CommandSpec& spec,
-                uint8_t* data, uint32_t timeoutMs);
+// One command through a device until it has an answer, as the channel and the opening probe send
+// it: a device that refuses the 16-byte CDB is switched to the 12-byte form (kept in the device),
+// a UNIT ATTENTION is answered by sending once more. `data` holds TransferSectors * 512 bytes and
+// must live until the answer is there.
+class Exchange {
+public:
+    void Start(SatDevice& device, const TaskRegisters& sent, const CommandSpec& spec, uint8_t* data,
+               uint32_t timeoutMs);
+    // The answer once it is there, waiting at most `waitMs` for the device.
+    std::optional<Answer> Poll(uint32_t waitMs);
+
+private:
+    void Send();
+
+    SatDevice* device_ = nullptr;
+    TaskRegisters sent_;
+    CommandSpec spec_;
+    uint8_t* data_ = nullptr;
+    uint32_t timeoutMs_ = 0;
+    bool retried_ = false;
+    Cdb cdb_;
+};
+
+// Start, then wait for the answer.
+Answer RunCommand(SatDevice& device, const TaskRegisters& sent, const CommandSpec& spec, uint8_t* data,
+                  uint32_t timeoutMs);
 
 class SatBus : public platform::PortIo {
 public:

@@ -203,7 +203,7 @@ bool InUse(const DeviceHost& host, const Disk& disk, std::string& error) {
 }
 
 // One IDENTIFY DEVICE through the pass-through: does the device answer ATA commands?
-bool AnswersAta(SgTransport& transport, CdbForm& form, int& deniedErrno) {
+bool AnswersAta(SatDevice& device, int& deniedErrno) {
     TaskRegisters identify;
     identify.SectorCount = 1;
     identify.LbaLow = 1;
@@ -211,24 +211,25 @@ bool AnswersAta(SgTransport& transport, CdbForm& form, int& deniedErrno) {
     identify.Command = ata::CmdIdentify;
     const std::optional<CommandSpec> spec = LookUpCommand(ata::CmdIdentify, 0);
     std::vector<uint8_t> data(ata::SectorBytes, 0);
-    struct Recorder : SgTransport {
-        SgTransport& Inner;
-        int Errno = 0;
-        explicit Recorder(SgTransport& inner) : Inner(inner) {}
-        SgReply Send(const SgRequest& request) override {
-            SgReply reply = Inner.Send(request);
-            if (reply.Errno) Errno = reply.Errno;
-            return reply;
-        }
-        void DropCache() override {}
-    } recorder(transport);
-    const Answer answer = Exchange(recorder, form, identify, *spec, data.data(), ProbeTimeoutMs);
-    deniedErrno = recorder.Errno == EPERM || recorder.Errno == EACCES ? recorder.Errno : 0;
+    const Answer answer = RunCommand(device, identify, *spec, data.data(), ProbeTimeoutMs);
+    deniedErrno = answer.Errno == EPERM || answer.Errno == EACCES ? answer.Errno : 0;
     if (answer.How != Ending::Completed || (answer.Registers.Status & ata::StatusERR)) return false;
     // A bridge that acknowledges without passing the command on returns nothing.
-    for (const uint8_t byte : data)
-        if (byte) return true;
-    return false;
+    return std::any_of(data.begin(), data.end(), [](uint8_t byte) { return byte != 0; });
+}
+
+// The disk's SCSI generic node, when the sg driver has one: commands go there (asynchronously).
+std::string SgNodeOf(const DeviceHost& host, const Disk& disk) {
+    for (const std::string& sg : host.List("/sys/block/" + disk.Name + "/device/scsi_generic")) {
+        std::string dev;
+        unsigned major, minor;
+        if (!host.ReadText("/sys/class/scsi_generic/" + sg + "/dev", dev) ||
+            !ParseDevNumber(dev, major, minor))
+            continue;
+        const DeviceHost::Node node = host.Stat("/dev/" + sg);
+        if (node.Kind == NodeKind::Char && node.Major == major && node.Minor == minor) return "/dev/" + sg;
+    }
+    return {};
 }
 
 std::string Description(const Disk& disk) {
@@ -299,16 +300,14 @@ std::unique_ptr<SgTransport> DeviceHost::Open(const std::string& commandNode, co
         error = errno;
         return nullptr;
     }
-    int commandFd = blockFd;
-    if (commandNode != blockNode) {
-        commandFd = open((root_ + commandNode).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (commandFd < 0) {
-            error = errno;
-            close(blockFd);
-            return nullptr;
-        }
+    if (commandNode == blockNode) return std::make_unique<BlockNodeDevice>(blockFd);
+    const int sgFd = open((root_ + commandNode).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (sgFd < 0) {
+        error = errno;
+        close(blockFd);
+        return nullptr;
     }
-    return std::make_unique<SgDevice>(commandFd, blockFd);
+    return std::make_unique<SgNodeDevice>(sgFd, blockFd);
 }
 
 bool OpenSatDevices(std::string_view list, const DeviceHost& host, std::array<SatDevice, 4>& devices,
@@ -365,7 +364,10 @@ bool OpenSatDevices(std::string_view list, const DeviceHost& host, std::array<Sa
             return false;
         }
         int failure = 0;
-        opened[i].Transport = host.Open(disk.CommandNode, blockNode, failure);
+        std::string commandNode = disk.CommandNode;
+        if (commandNode == blockNode)
+            if (const std::string sg = SgNodeOf(host, disk); !sg.empty()) commandNode = sg;
+        opened[i].Transport = host.Open(commandNode, blockNode, failure);
         if (!opened[i].Transport) {
             error = Refusal(disk.Named,
                             failure == EBUSY
@@ -379,7 +381,7 @@ bool OpenSatDevices(std::string_view list, const DeviceHost& host, std::array<Sa
     for (size_t i = 0; i < disks.size(); ++i) {
         if (!disks[i]) continue;
         int denied = 0;
-        if (!AnswersAta(*opened[i].Transport, opened[i].Form, denied)) {
+        if (!AnswersAta(opened[i], denied)) {
             error = Refusal(disks[i]->Named,
                             denied ? "no right to send it ATA commands: run as root (it takes CAP_SYS_RAWIO)"
                                    : "does not pass ATA commands through (no answer to ATA PASS-THROUGH "

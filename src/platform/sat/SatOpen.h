@@ -11,7 +11,8 @@
 //   - no right to send pass-through commands (CAP_SYS_RAWIO, which root has).
 // Then one command goes out to each device, ATA PASS-THROUGH IDENTIFY DEVICE; a device that does
 // not answer it (an NVMe drive, a USB bridge without SAT, an ATAPI device) is refused as well.
-// The block node stays open with O_EXCL for the run.
+// The block node stays open with O_EXCL for the run; commands go to the disk's sg node when the
+// sg driver has one.
 #pragma once
 
 #include <array>
@@ -45,8 +46,9 @@ public:
     virtual std::vector<std::string> List(const std::string& path) const;
     // CAP_SYS_RAWIO in this process's effective set (/proc/self/status).
     virtual bool HasRawIo() const;
-    // Opens the disk for the run: `blockNode` with O_EXCL, and `commandNode` (the same node or
-    // the sg node) for SG_IO. Null and the errno value on failure.
+    // Opens the disk for the run: `blockNode` with O_EXCL, and `commandNode` (the disk's sg node,
+    // or the block node itself when it has none) for the commands. Null and the errno value on
+    // failure.
     virtual std::unique_ptr<SgTransport> Open(const std::string& commandNode, const std::string& blockNode,
                                               int& error) const;
 

@@ -1,25 +1,67 @@
-// SG_IO on this computer: one open SCSI device (its sd block node or its sg node) and the disk's
-// block node, held open with O_EXCL for the run so that nobody mounts it meanwhile.
+// SCSI commands on this computer. Both kinds hold the disk's block node open with O_EXCL for the
+// run (nobody mounts it meanwhile) and drop the kernel's cached copy of it on request.
+//   SgNodeDevice   the disk's SCSI generic node: the sg driver's asynchronous interface, a
+//                  write() to start and a read() when poll() says the answer is there; the
+//                  program's own thread waits in poll(), as a tool's thread waits in SG_IO
+//   BlockNodeDevice  a disk without an sg node (the sg driver not loaded): SG_IO on the block
+//                  node, run on a thread of the device's own so that the program can poll
 #pragma once
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/sat/SgTransport.h"
 
 namespace sat {
 
-class SgDevice : public SgTransport {
+class HeldDisk : public SgTransport {
 public:
-    // Takes both descriptors; `commandFd` may be `blockFd` itself.
-    SgDevice(int commandFd, int blockFd);
-    ~SgDevice() override;
-    SgDevice(const SgDevice&) = delete;
-    SgDevice& operator=(const SgDevice&) = delete;
-
-    SgReply Send(const SgRequest& request) override;
+    explicit HeldDisk(int blockFd) : blockFd_(blockFd) {}
+    ~HeldDisk() override;
+    HeldDisk(const HeldDisk&) = delete;
+    HeldDisk& operator=(const HeldDisk&) = delete;
     void DropCache() override;
 
-private:
-    int commandFd_;
+protected:
     int blockFd_;
 };
+
+class SgNodeDevice : public HeldDisk {
+public:
+    SgNodeDevice(int sgFd, int blockFd) : HeldDisk(blockFd), sgFd_(sgFd) {}
+    ~SgNodeDevice() override;
+    void Start(const SgRequest& request) override;
+    std::optional<SgReply> Collect(uint32_t waitMs) override;
+
+private:
+    int sgFd_;
+    std::array<unsigned char, 16> cdb_{};
+    std::array<unsigned char, 64> sense_{};
+    int startErrno_ = 0;
+};
+
+class BlockNodeDevice : public HeldDisk {
+public:
+    explicit BlockNodeDevice(int blockFd);
+    ~BlockNodeDevice() override;
+    void Start(const SgRequest& request) override;
+    std::optional<SgReply> Collect(uint32_t waitMs) override;
+
+private:
+    void Run();
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool hasJob_ = false, done_ = false, stop_ = false;
+    SgRequest job_;
+    std::array<uint8_t, 16> cdb_{};
+    SgReply reply_;
+    std::thread worker_;
+};
+
+// One SG_IO, blocking; `fd` is a block node or an sg node.
+SgReply SendSgIo(int fd, const SgRequest& request);
 
 }  // namespace sat

@@ -1,13 +1,11 @@
 // A SCSI device for the SAT backend's tests: records every CDB and the data sent, answers with
-// scripted replies (the sense bytes the kernel returns), and can hold a command in flight until
-// the test lets it go.
+// scripted replies (the sense bytes the kernel returns), and can keep a command in flight.
 #pragma once
 
-#include <condition_variable>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,26 +101,10 @@ public:
     std::deque<Scripted> Script;
     std::vector<SentCommand> Sent;
     int CacheDrops = 0;
+    // The device keeps the command: no answer until this is cleared.
+    bool Held = false;
 
-    void Hold() {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void Release() {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        changed_.notify_all();
-    }
-    // Waits (without a time limit: the test fails by its own time-out) until a command is held.
-    void WaitHeld() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return waiting_; });
-    }
-
-    sat::SgReply Send(const sat::SgRequest& request) override {
-        std::unique_lock lock(mutex_);
+    void Start(const sat::SgRequest& request) override {
         SentCommand sent;
         sent.Cdb.assign(request.Cdb, request.Cdb + request.CdbLength);
         sent.Direction = request.Direction;
@@ -132,27 +114,25 @@ public:
         else
             sent.Data.assign(request.Length, 0);
         Sent.push_back(sent);
-        waiting_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return !held_; });
-        waiting_ = false;
+        pending_ = request;
+        started_ = true;
+    }
+    std::optional<sat::SgReply> Collect(uint32_t) override {
+        if (!started_ || Held) return std::nullopt;
+        started_ = false;
         if (Script.empty()) return Success();
         Scripted next = std::move(Script.front());
         Script.pop_front();
-        if (request.Direction == sat::DataDirection::FromDevice)
-            for (uint32_t i = 0; i < request.Length && i < next.DataIn.size(); ++i)
-                request.Data[i] = next.DataIn[i];
+        if (pending_.Direction == sat::DataDirection::FromDevice)
+            std::copy_n(next.DataIn.begin(), std::min<size_t>(pending_.Length, next.DataIn.size()),
+                        pending_.Data);
         return next.Reply;
     }
-    void DropCache() override {
-        std::lock_guard lock(mutex_);
-        ++CacheDrops;
-    }
+    void DropCache() override { ++CacheDrops; }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false, waiting_ = false;
+    sat::SgRequest pending_;
+    bool started_ = false;
 };
 
 }  // namespace sattest

@@ -331,16 +331,15 @@ TEST(SatBus, StatusReadsBusyWhileThePassThroughIsInFlight) {
     SatPc pc({0});
     sat::SatBus& bus = pc.Bus();
     FakeSg& device = pc.Device(0);
-    device.Hold();
+    device.Held = true;
     bus.Out8(PortDeviceHead, 0xE0);
     bus.Out8(PortSectorCount, 0x00);
     bus.Out8(PortCommand, CmdReadVerify);
-    device.WaitHeld();
     for (const uint16_t port : {Status, AltStatus, PortError, PortCylinderLow})
         EXPECT_EQ(bus.In8(port), StatusBSY) << std::hex << port;
     // A second command while busy is not taken.
     bus.Out8(PortCommand, CmdIdentify);
-    device.Release();
+    device.Held = false;
     EXPECT_EQ(WaitNotBusy(bus), StatusDRDY | StatusDSC);
     EXPECT_EQ(device.Sent.size(), 1u);
 }
