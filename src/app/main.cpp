@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return host::ExitBadPc;
     }
-    return app::ProgramEntry(argc, argv, Zelk);
+    return session.End(app::ProgramEntry(argc, argv, Zelk));
 }

@@ -2,7 +2,8 @@
 //   zelkbay default      the built-in default bay, as a bay file
 //   zelkbay check FILE   nothing and exit 0 for a good bay file; else its one-line error, exit 250
 //   zelkbay models       the supported-model table, one row a line
-//   zelkbay dump FILE    JSON of what the bay's drives keep in its state directory
+//   zelkbay dump FILE    JSON of what the bay's drives keep in its state directory (no lock taken:
+//                        every state file is whole, so a run in progress shows what it has kept)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,7 +49,12 @@ int main(int argc, char** argv) {
     if (command == "dump" && argc == 3) {
         sim::BayConfig bay;
         if (!Load(argv[2], bay)) return ExitBadBay;
-        std::fputs(sim::DumpStateJson(bay).c_str(), stdout);
+        std::string json, error;
+        if (!sim::DumpStateJson(bay, json, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return ExitBadBay;
+        }
+        std::fputs(json.c_str(), stdout);
         return 0;
     }
     return Usage();

@@ -29,8 +29,23 @@ sim::BayConfig BayFromToml(const std::string& toml, const std::string& folder) {
     return bay;
 }
 
+// The bay's state directory opened for the fixture's run, as zelk opens it; a failure fails the test.
+std::unique_ptr<sim::StateStore> OpenStore(const sim::BayConfig& bay) {
+    if (bay.Machine.StateDir.empty()) return nullptr;
+    std::string error;
+    std::unique_ptr<sim::StateStore> store = sim::StateStore::Open(bay, error);
+    if (!store) ADD_FAILURE() << "state directory: " << error;
+    return store;
+}
+
+std::string DumpJson(const sim::BayConfig& bay) {
+    std::string json, error;
+    if (!sim::DumpStateJson(bay, json, error)) ADD_FAILURE() << "dump: " << error;
+    return json;
+}
+
 SimFixture::SimFixture(const std::string& bayToml, const std::string& tracePath)
-    : bay_(BayFromToml(bayToml)), pc_(std::make_unique<sim::SimPc>(bay_, tracePath)) {
+    : bay_(BayFromToml(bayToml)), pc_(std::make_unique<sim::SimPc>(bay_, tracePath, OpenStore(bay_))) {
     pc_->OnKeyboardStarved([this] {
         ++starved_;
         if (starved_ == 1) ADD_FAILURE() << "the program waited for a key, but the key script has none left";

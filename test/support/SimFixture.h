@@ -24,6 +24,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimPc.h"
+#include "platform/sim/StateStore.h"
 
 namespace simtest {
 
@@ -33,6 +34,12 @@ inline constexpr const char* FixedClock = "2026-12-12 09:30:00";
 // (with the error's one line) and gives an empty bay.
 sim::BayConfig BayFromToml(const std::string& toml, const std::string& folder = {});
 
+// The bay's state directory opened for a run (null without one); a failure fails the test.
+std::unique_ptr<sim::StateStore> OpenStore(const sim::BayConfig& bay);
+// `zelkbay dump` of the bay; a file that cannot be read fails the test.
+std::string DumpJson(const sim::BayConfig& bay);
+
+// A simulated PC whose state directory (if the bay names one) is open and locked for its lifetime.
 class SimFixture {
 public:
     explicit SimFixture(const std::string& bayToml = {}, const std::string& tracePath = {});

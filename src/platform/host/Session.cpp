@@ -15,12 +15,17 @@
 #include "platform/sat/SatOpen.h"
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimPc.h"
+#include "platform/sim/StateStore.h"
 
 namespace host {
 
 namespace {
 
 constexpr std::string_view SatBusPrefix = "sat:";
+
+// The running session, for a run that ends through exit() (no more keys, no memory) rather than
+// through Session::End.
+Session* running = nullptr;
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -41,6 +46,7 @@ std::string DumbTerminalNotice() {
 Session::Session() = default;
 
 Session::~Session() {
+    if (running == this) running = nullptr;
     if (terminal_) terminal_->Close();
     DumpScreenNow();
     if (installed_) platform::Install(previous_);
@@ -94,7 +100,21 @@ bool Session::Start(std::string& error) {
             error = bayError.Message();
             return false;
         }
-        simPc_ = std::make_unique<sim::SimPc>(bay, Environment("ZELK_TRACE"));
+        // Held for the whole run: a second run on the same directory is refused before it shows anything.
+        std::unique_ptr<sim::StateStore> store;
+        if (!bay.Machine.StateDir.empty() && !(store = sim::StateStore::Open(bay, error))) return false;
+        simPc_ = std::make_unique<sim::SimPc>(bay, Environment("ZELK_TRACE"), std::move(store));
+        if (!running)
+            std::atexit([] {
+                if (running) {
+                    const int status = running->End(-1);
+                    if (status == sim::ExitStateNotKept) {
+                        std::fflush(nullptr);
+                        _exit(status);  // exit() is already under way; its own status would hide the loss
+                    }
+                }
+            });
+        running = this;
         machine = simPc_->Machine();
     }
 
@@ -117,6 +137,18 @@ bool Session::Start(std::string& error) {
     installed_ = true;
     DumpScreenAtExit(Environment("ZELK_SCREEN_DUMP"), &video_->Screen());
     return true;
+}
+
+int Session::End(int status) {
+    running = nullptr;
+    std::string error;
+    if (!simPc_ || simPc_->KeepState(error)) return status;
+    if (terminal_) terminal_->Close();
+    if (status >= 0)
+        std::fprintf(stderr, "%s (the run's own exit status: %d)\n", error.c_str(), status);
+    else
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return sim::ExitStateNotKept;
 }
 
 }  // namespace host

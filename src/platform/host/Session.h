@@ -36,7 +36,8 @@ class LocalClock;
 class LocalVideo;
 class LocalDos;
 
-// Exit status when the PC cannot be set up (a wrong bay file, a bus that cannot be used).
+// Exit status when the PC cannot be set up (a wrong bay file, a state directory that cannot be used
+// or is in use, a bus that cannot be used).
 inline constexpr int ExitBadPc = 250;
 
 class Session {
@@ -49,6 +50,10 @@ public:
     // Builds and installs the PC. On failure nothing is installed or shown and `error` holds the
     // one line for standard error; the caller exits with ExitBadPc.
     bool Start(std::string& error);
+    // The end of the run with exit status `status`: keeps what the simulated drives hold and returns
+    // `status`, or says on standard error why it could not and returns sim::ExitStateNotKept.
+    // Also run when the program ends through exit() (status -1: not known).
+    int End(int status);
 
 private:
     std::unique_ptr<sim::SimPc> simPc_;

@@ -1,17 +1,13 @@
 // Bay files: reading and checking them with toml++. Every problem becomes one BayError that names
 // the position of the offending node (a key, a value, a table header); the first problem found
-// stops the load. Exceptions are used inside this file only, to unwind from the first problem.
+// stops the load.
 #include "platform/sim/Bay.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
-#include <toml++/toml.h>
+#include "platform/sim/TomlRead.h"
 
 namespace sim {
 
@@ -22,42 +18,16 @@ constexpr size_t MaxAttributes = 30;       // entries of the SMART data sector
 constexpr size_t MaxLogEntries = 255;      // the page's entry count is one byte
 constexpr int64_t MaxRaw48 = (int64_t{1} << 48) - 1;
 
-struct Stop {
-    int Line, Column;
-    std::string Problem;
-};
+using namespace tomlread;
 
-[[noreturn]] void FailAt(const toml::source_region& where, std::string problem) {
-    throw Stop{static_cast<int>(where.begin.line), static_cast<int>(where.begin.column), std::move(problem)};
-}
-
-std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
-
-// The entries of a table in the order they appear in the file (toml++ keeps them sorted by name).
-std::vector<std::pair<const toml::key*, const toml::node*>> InFileOrder(const toml::table& table) {
-    std::vector<std::pair<const toml::key*, const toml::node*>> entries;
-    for (auto&& [key, node] : table) entries.emplace_back(&key, &node);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        const auto& pa = a.first->source().begin;
-        const auto& pb = b.first->source().begin;
-        return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
-    });
-    return entries;
-}
-
-int64_t Integer(const toml::node& node, std::string_view key, int64_t lo, int64_t hi) {
-    const auto* value = node.as_integer();
-    if (!value) FailAt(node.source(), Quoted(key) + " must be an integer");
-    const int64_t v = value->get();
-    if (v < lo || v > hi)
-        FailAt(node.source(), Quoted(key) + " must be " + std::to_string(lo) + " .. " + std::to_string(hi));
-    return v;
-}
-
-const std::string& String(const toml::node& node, std::string_view key) {
-    const auto* value = node.as_string();
-    if (!value) FailAt(node.source(), Quoted(key) + " must be a string");
-    return value->get();
+// An identity string: printable ASCII of at most `limit` characters.
+std::string IdentityText(const toml::node& node, std::string_view key, size_t limit) {
+    const std::string& s = String(node, key);
+    if (s.size() > limit)
+        FailAt(node.source(), Quoted(key) + " must be at most " + std::to_string(limit) + " characters");
+    for (unsigned char c : s)
+        if (c < 0x20 || c > 0x7E) FailAt(node.source(), Quoted(key) + " must be printable ASCII");
+    return s;
 }
 
 // One of a few words; returns its index.
@@ -71,28 +41,6 @@ size_t Choice(const toml::node& node, std::string_view key, std::initializer_lis
         ++index;
     }
     FailAt(node.source(), Quoted(key) + " must be " + listed);
-}
-
-// An identity string: printable ASCII of at most `limit` characters.
-std::string IdentityText(const toml::node& node, std::string_view key, size_t limit) {
-    const std::string& s = String(node, key);
-    if (s.size() > limit)
-        FailAt(node.source(), Quoted(key) + " must be at most " + std::to_string(limit) + " characters");
-    for (unsigned char c : s)
-        if (c < 0x20 || c > 0x7E) FailAt(node.source(), Quoted(key) + " must be printable ASCII");
-    return s;
-}
-
-const toml::array& Array(const toml::node& node, std::string_view key, std::string_view of) {
-    const auto* array = node.as_array();
-    if (!array) FailAt(node.source(), Quoted(key) + " must be an array of " + std::string(of));
-    return *array;
-}
-
-const toml::table& Table(const toml::node& node, std::string_view key) {
-    const auto* table = node.as_table();
-    if (!table) FailAt(node.source(), "entries of " + Quoted(key) + " must be tables");
-    return *table;
 }
 
 template <size_t N>
@@ -135,20 +83,6 @@ std::vector<CommandRef> Commands(const toml::node& node, std::string_view key) {
         commands.push_back({static_cast<uint8_t>(opcode), sub});
     }
     return commands;
-}
-
-// Checks one table's keys against the keys it may hold, in the file's order; `handle` takes each.
-template <typename Handle>
-void Keys(const toml::table& table, std::string_view where, std::initializer_list<std::string_view> allowed,
-          std::initializer_list<std::string_view> required, Handle handle) {
-    for (auto [key, node] : InFileOrder(table)) {
-        if (std::find(allowed.begin(), allowed.end(), key->str()) == allowed.end())
-            FailAt(key->source(), "unknown key " + Quoted(key->str()) + " in " + std::string(where));
-        handle(key->str(), *node);
-    }
-    for (std::string_view key : required)
-        if (!table.contains(key))
-            FailAt(table.source(), std::string(where) + " lacks the required key " + Quoted(key));
 }
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -205,6 +139,9 @@ void Dos(const toml::node& node, MachineConfig& machine) {
 std::string StateDir(const toml::node& node, const std::string& folder) {
     const std::string& s = String(node, "state");
     if (s.empty()) FailAt(node.source(), "\"state\" must name a directory");
+    // A NUL would end the name early, at another file than the one named.
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) FailAt(node.source(), "\"state\" must not hold control characters");
     const std::filesystem::path state(s);
     if (state.is_absolute() || folder.empty()) return state.string();
     return (std::filesystem::path(folder) / state).string();
@@ -311,8 +248,8 @@ DriveConfig Drive(const toml::node& node, const std::vector<DriveConfig>& earlie
     };
     Keys(table, "[[drive]]",
          {"slot", "model", "serial", "firmware", "sectors", "smart", "attributes", "log31", "log32",
-          "unreadable", "faulty", "reject", "buffer", "log_readback", "sense_location", "hang", "hang_seconds",
-          "access_key", "timing"},
+          "unreadable", "faulty", "reject", "buffer", "log_readback", "sense_location", "hang",
+          "hang_seconds", "access_key", "timing"},
          {"slot", "model", "sectors"}, [&](std::string_view key, const toml::node& v) {
              if (key == "slot") {
                  d.Slot = static_cast<int>(Integer(v, key, 0, 3));
@@ -392,52 +329,39 @@ void Bay(const toml::table& root, const std::string& folder, BayConfig& bay) {
             driveLines.push_back(static_cast<int>(d.source().begin.line));
         }
     });
+    // A state directory keeps each drive's contents by model, serial and size: two drives alike in
+    // all three would write over each other's.
+    if (bay.Machine.StateDir.empty()) return;
+    for (size_t i = 0; i < bay.Drives.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            const DriveConfig &a = bay.Drives[j], &b = bay.Drives[i];
+            if (a.Model == b.Model && a.Serial == b.Serial && a.Sectors == b.Sectors)
+                throw Stop{driveLines[i], 1,
+                           "the drive of line " + std::to_string(driveLines[j]) +
+                               " has the same model, serial and sectors: give each drive its own serial, so "
+                               "that the state directory keeps them apart"};
+        }
 }
 
 }  // namespace
-
-std::string BayError::Message() const {
-    return File + ":" + std::to_string(Line) + ":" + std::to_string(Column) + ": " + Problem;
-}
 
 bool LoadBayText(const std::string& text, const std::string& name, const std::string& folder, BayConfig& bay,
                  BayError& error) {
     BayConfig parsed;
     parsed.Source = name;
-    try {
-        const toml::table root = toml::parse(text, name);
-        Bay(root, folder, parsed);
-    } catch (const toml::parse_error& e) {
-        error = {name, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column),
-                 "TOML syntax: " + std::string(e.description())};
+    if (!tomlread::ParseToml(
+            text, name, [&](const toml::table& root) { Bay(root, folder, parsed); }, error))
         return false;
-    } catch (const Stop& stop) {
-        error = {name, stop.Line, stop.Column, stop.Problem};
-        return false;
-    }
     bay = std::move(parsed);
     return true;
 }
 
 bool LoadBayFile(const std::string& path, BayConfig& bay, BayError& error) {
-    // The file itself has no position to name: such errors say line 0, column 0.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = {path, 0, 0, "cannot read the file: it is a directory"};
-        return false;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
-        error = {path, 0, 0,
-                 std::string("cannot read the file: ") + (errno ? std::strerror(errno) : "read error")};
-        return false;
-    }
+    std::string text;
+    if (!ReadTomlFile(path, MaxBayFileBytes, true, text, error)) return false;
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty()) folder = ".";
-    return LoadBayText(text.str(), path, folder, bay, error);
+    return LoadBayText(text, path, folder, bay, error);
 }
 
 const std::string& DefaultBayText() {

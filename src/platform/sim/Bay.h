@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/TomlInput.h"
 #include "platform/sim/VirtualClock.h"
 
 namespace sim {
@@ -74,15 +75,11 @@ struct BayConfig {
     std::vector<DriveConfig> Drives;  // at most one per slot
 };
 
-struct BayError {
-    std::string File;
-    int Line = 0, Column = 0;
-    std::string Problem;
-    // "FILE:LINE:COLUMN: PROBLEM" - the one line zelk and zelkbay print before exit status 250.
-    std::string Message() const;
-};
+// Its Message() is the one line zelk and zelkbay print before exit status 250.
+using BayError = FileError;
 
-// Reads and checks a bay file. On failure `error` says where and what, and nothing else happened.
+// Reads and checks a bay file: a regular file of at most MaxBayFileBytes (see TomlInput.h). On
+// failure `error` says where and what, and nothing else happened.
 bool LoadBayFile(const std::string& path, BayConfig& bay, BayError& error);
 // The same from text (tests, the built-in bay); `name` stands for the file in messages and
 // `folder` is where a relative state directory lives.

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "ata/AtaDefs.h"
+#include "platform/sim/StateStore.h"
 #include "platform/sim/Trace.h"
 #include "platform/sim/ide/SimDrive.h"
 
@@ -108,16 +109,13 @@ struct SimIde::Impl {
     }
 };
 
-SimIde::SimIde(VirtualClock& clock, const BayConfig& bay, const std::string& tracePath)
+SimIde::SimIde(VirtualClock& clock, const BayConfig& bay, const std::string& tracePath, StateStore* store)
     : impl_(std::make_unique<Impl>(clock, tracePath)) {
     TraceWriter* trace = impl_->trace.Enabled() ? &impl_->trace : nullptr;
     for (const DriveConfig& drive : bay.Drives) {
         if (drive.Slot < 0 || drive.Slot > 3) continue;
-        std::string statePath = bay.Machine.StateDir.empty()
-                                    ? std::string()
-                                    : ide::StateFilePath(bay.Machine.StateDir, drive.Slot);
         impl_->channels[drive.Slot / 2].Drives[drive.Slot % 2] =
-            std::make_unique<SimDrive>(drive, clock, trace, statePath);
+            std::make_unique<SimDrive>(drive, clock, trace, store);
     }
 }
 
@@ -193,10 +191,12 @@ void SimIde::OutStr32(uint16_t port, const uint32_t* src, size_t dwords) {
     }
 }
 
-void SimIde::SaveState() {
+bool SimIde::SaveState() {
+    bool kept = true;
     for (Channel& c : impl_->channels)
         for (auto& drive : c.Drives)
-            if (drive) drive->SaveState();
+            if (drive && !drive->SaveState()) kept = false;
+    return kept;
 }
 
 void SimIde::SetQuirks(int slot, const DriveQuirks& quirks) {
@@ -208,20 +208,21 @@ bool SimIde::HasDrive(int slot) const {
     return slot >= 0 && slot <= 3 && impl_->channels[slot / 2].Drives[slot % 2] != nullptr;
 }
 
-std::string DumpStateJson(const BayConfig& bay) {
-    std::vector<const DriveConfig*> drives;
-    for (const DriveConfig& drive : bay.Drives) drives.push_back(&drive);
-    std::sort(drives.begin(), drives.end(), [](auto* a, auto* b) { return a->Slot < b->Slot; });
-    std::string json = "{\"drives\": [";
-    for (size_t i = 0; i < drives.size(); ++i) {
-        const DriveConfig& drive = *drives[i];
-        ide::DriveIdentity identity{drive.Model, drive.Serial, drive.Sectors};
-        ide::DriveState state;
-        if (!bay.Machine.StateDir.empty())
-            ide::LoadDriveState(ide::StateFilePath(bay.Machine.StateDir, drive.Slot), identity, state);
-        json += (i ? ", " : "") + ide::DriveStateJson(drive.Slot, identity, state);
+bool DumpStateJson(const BayConfig& bay, std::string& json, std::string& error) {
+    std::vector<ide::DriveState> states;
+    if (!ReadKeptStates(bay, states, error)) return false;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < bay.Drives.size(); ++i) order.push_back(i);
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return bay.Drives[a].Slot < bay.Drives[b].Slot; });
+    json = "{\"drives\": [";
+    for (size_t i = 0; i < order.size(); ++i) {
+        const DriveConfig& drive = bay.Drives[order[i]];
+        const ide::DriveIdentity identity{drive.Model, drive.Serial, drive.Sectors};
+        json += (i ? ", " : "") + ide::DriveStateJson(drive.Slot, identity, states[order[i]]);
     }
-    return json + "]}\n";
+    json += "]}\n";
+    return true;
 }
 
 }  // namespace sim

@@ -26,10 +26,14 @@ struct DriveQuirks {
 // with a known end moves the clock to that end; status reads that keep finding the same value (a
 // hung drive, a floating bus, a drive that never becomes ready) cost more each time, from 1 us
 // doubling up to 1 ms, so a poll loop reaches a 60-second limit after some 60,000 reads.
+class StateStore;
+
 class SimIde : public platform::PortIo {
 public:
-    // Drives from the bay; `tracePath` empty: no trace. The state directory comes from the bay.
-    SimIde(VirtualClock& clock, const BayConfig& bay, const std::string& tracePath);
+    // Drives from the bay; `tracePath` empty: no trace. `store` (the bay's state directory, open for
+    // this run) null: nothing outlives the run.
+    SimIde(VirtualClock& clock, const BayConfig& bay, const std::string& tracePath,
+           StateStore* store = nullptr);
     ~SimIde() override;
 
     uint8_t In8(uint16_t port) override;
@@ -37,9 +41,10 @@ public:
     void InStr32(uint16_t port, uint32_t* dest, size_t dwords) override;
     void OutStr32(uint16_t port, const uint32_t* src, size_t dwords) override;
 
-    // Writes what the drives keep to the state directory (also done after each command that changed
-    // it, and by the destructor).
-    void SaveState();
+    // Writes what the drives keep to the state directory where a drive was written to since it was
+    // last kept (also done after each command that changed it, and by the destructor). False when a
+    // drive's state could not be written (the store says why).
+    bool SaveState();
 
     // Test hooks.
     void SetQuirks(int slot, const DriveQuirks& quirks);
@@ -51,7 +56,8 @@ private:
 };
 
 // `zelkbay dump`: what the bay's drives keep in its state directory, as JSON
-// ({"drives": [{"slot": n, "written_lbas": [...], "test_logs": [...]}, ...]}).
-std::string DumpStateJson(const BayConfig& bay);
+// ({"drives": [{"slot": n, "written_lbas": [...], "test_logs": [...]}, ...]}). False with `error` (one
+// line) when a drive's file cannot be read.
+bool DumpStateJson(const BayConfig& bay, std::string& json, std::string& error);
 
 }  // namespace sim

@@ -131,13 +131,15 @@ public:
 }  // namespace
 
 struct SimPc::Impl {
-    Impl(const BayConfig& bay, const std::string& tracePath)
-        : clock(bay.Machine.PaceMode),
+    Impl(const BayConfig& bay, const std::string& tracePath, std::unique_ptr<StateStore> kept)
+        : store(std::move(kept)),
+          clock(bay.Machine.PaceMode),
           bios(clock, bay.Machine),
           video(clock, bay.Machine.VideoMode, tracePath),
           dos(bay.Machine),
-          ide(clock, bay, tracePath) {}
+          ide(clock, bay, tracePath, store.get()) {}
 
+    std::unique_ptr<StateStore> store;  // outlives the drives, which save into it
     VirtualClock clock;
     SimBiosClock bios;
     SimKeyboard keyboard;
@@ -148,12 +150,16 @@ struct SimPc::Impl {
     platform::Machine previous;
 };
 
-SimPc::SimPc(const BayConfig& bay, const std::string& tracePath)
-    : impl_(std::make_unique<Impl>(bay, tracePath)) {
+SimPc::SimPc(const BayConfig& bay, const std::string& tracePath, std::unique_ptr<StateStore> store)
+    : impl_(std::make_unique<Impl>(bay, tracePath, std::move(store))) {
     impl_->keyboard.starved_ = [this] {
         // Nothing can type another key: keep what the drives hold and stop rather than hang.
         std::fputs("zelk: waiting for a key, but no more keys can come (standard input has ended)\n", stderr);
-        impl_->ide.SaveState();
+        std::string error;
+        if (!KeepState(error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(ExitStateNotKept);
+        }
         std::exit(251);
         return platform::KeyEvent{0};
     };
@@ -182,5 +188,11 @@ void SimPc::OnKeyboardStarved(std::function<platform::KeyEvent()> handler) {
     impl_->keyboard.starved_ = std::move(handler);
 }
 const std::vector<uint8_t>& SimPc::ModeSets() const { return impl_->video.sets_; }
+
+bool SimPc::KeepState(std::string& error) {
+    if (impl_->ide.SaveState()) return true;
+    error = impl_->store ? impl_->store->Unsaved() : std::string();
+    return false;
+}
 
 }  // namespace sim

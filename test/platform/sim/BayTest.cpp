@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 #include "ident/ModelTable.h"
 #include "support/SimFixture.h"
@@ -13,6 +16,12 @@ using sim::BayConfig;
 using sim::BayError;
 
 constexpr const char* Drive0 = "[[drive]]\nslot = 0\nmodel = \"TALVERO T\"\nsectors = 1000\n";
+
+std::string DottedKey(int parts) {
+    std::string key = "a";
+    for (int i = 1; i < parts; ++i) key += ".a";
+    return key;
+}
 
 struct BadBay {
     const char* Name;
@@ -88,7 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadBay{"LogSenseKeyTooBig", std::string(Drive0) + "[[drive.log31]]\nkey = 16\nasc = 0\nascq = 0\n",
                "b.toml:6:7: \"key\" must be 0 .. 15"},
         BadBay{"TimingWord", std::string(Drive0) + "timing = \"fast\"\n",
-               "b.toml:5:10: \"timing\" must be \"realistic\" or \"zero\""}),
+               "b.toml:5:10: \"timing\" must be \"realistic\" or \"zero\""},
+        BadBay{"StateWithNul", "[machine]\nstate = \"notes.txt\\u0000\"\n",
+               "b.toml:2:9: \"state\" must not hold control characters"},
+        BadBay{"StateWithNewline", "[machine]\nstate = \"a\\nb\"\n",
+               "b.toml:2:9: \"state\" must not hold control characters"},
+        BadBay{"InvalidUtf8OnLineTwo", "[machine]\n\xFF = 1\n", "b.toml:2:1: invalid UTF-8 (byte FFh)"},
+        BadBay{"InvalidUtf8InAComment", "# caf\xC3\xA9 \xE2\x82\n", "b.toml:1:8: invalid UTF-8 (byte E2h)"},
+        BadBay{"Utf8Surrogate", "a = \"\xED\xA0\x80\"\n", "b.toml:1:6: invalid UTF-8 (byte EDh)"},
+        BadBay{"DeepDottedKey", "\n  " + DottedKey(40000) + " = 1\n",
+               "b.toml:2:3: a dotted key or table header of more than 16 parts"},
+        BadBay{"DeepTableHeader", "[" + DottedKey(17) + "]\n",
+               "b.toml:1:2: a dotted key or table header of more than 16 parts"},
+        BadBay{"DeepQuotedParts", "x = 1\n\"a\" . 'b'." + DottedKey(15) + " = 2\n",
+               "b.toml:2:1: a dotted key or table header of more than 16 parts"},
+        BadBay{"LongKeyQuotedShort", "[machine]\n" + std::string(5000, 'k') + " = 1\n",
+               "b.toml:2:1: unknown key \"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\" in [machine]"},
+        BadBay{"ControlCharactersInAKey", "[machine]\n\"a\\u001b[2Jb\\n\" = 1\n",
+               "b.toml:2:1: unknown key \"a\\x1B[2Jb\\n\" in [machine]"}),
     [](const testing::TestParamInfo<BadBay>& info) { return info.param.Name; });
 
 TEST(Bay, ThirtyOneAttributesAreTooMany) {
@@ -250,6 +276,64 @@ TEST(Bay, FileErrorsNameTheFile) {
     std::ofstream(dir.File("bad.toml")) << "[machine]\nvideo_mode = 300\n";
     EXPECT_FALSE(sim::LoadBayFile(dir.File("bad.toml"), bay, error));
     EXPECT_EQ(error.Message(), dir.File("bad.toml") + ":2:14: \"video_mode\" must be 0 .. 255");
+}
+
+TEST(Bay, SixteenKeyPartsAndDotsInStringsAndNumbersPass) {
+    sim::BayError error;
+    const std::string text = DottedKey(16) + " = 1\n# " + DottedKey(40) + "\nb = \"" + DottedKey(40) +
+                             "\"\nc = '''\n" + DottedKey(40) + "'''\nd = [1.5, 2.5, 3.5]\n";
+    EXPECT_TRUE(sim::CheckTomlText(text, "b.toml", error)) << error.Message();
+}
+
+struct BadFile {
+    const char* Name;
+    std::function<std::string(const simtest::ScratchDir&)> Make;  // the path to load
+    const char* Problem;
+};
+
+class BayFileRefused : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BayFileRefused, WithoutReadingOrWaiting) {
+    simtest::ScratchDir dir;
+    const std::string path = GetParam().Make(dir);
+    BayConfig bay;
+    BayError error;
+    EXPECT_FALSE(sim::LoadBayFile(path, bay, error));
+    EXPECT_EQ(error.Message(), path + ":0:0: " + GetParam().Problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bay, BayFileRefused,
+    testing::Values(BadFile{"DevZero", [](const simtest::ScratchDir&) { return std::string("/dev/zero"); },
+                            "cannot read the file: it is not a regular file"},
+                    BadFile{"FifoWithoutWriter",
+                            [](const simtest::ScratchDir& d) {
+                                EXPECT_EQ(mkfifo(d.File("fifo").c_str(), 0600), 0);
+                                return d.File("fifo");
+                            },
+                            "cannot read the file: it is not a regular file"},
+                    BadFile{"Directory", [](const simtest::ScratchDir& d) { return d.Path(); },
+                            "cannot read the file: it is a directory"},
+                    BadFile{"OverOneMebibyte",
+                            [](const simtest::ScratchDir& d) {
+                                std::ofstream(d.File("big.toml"))
+                                    << std::string(sim::MaxBayFileBytes + 1, '#');
+                                return d.File("big.toml");
+                            },
+                            "the file is larger than 1048576 bytes"}),
+    [](const testing::TestParamInfo<BadFile>& info) { return info.param.Name; });
+
+TEST(Bay, MessagesEscapeFileNamesAndStayOneLine) {
+    simtest::ScratchDir dir;
+    const std::string name = dir.File("odd\nname\x1b.toml");
+    std::ofstream(name) << "[machine]\nwindows = \"" << std::string(3000, 'w') << "\n";
+    BayConfig bay;
+    BayError error;
+    EXPECT_FALSE(sim::LoadBayFile(name, bay, error));
+    const std::string message = error.Message();
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_EQ(message.rfind(dir.File("odd\\nname\\x1B.toml:2:"), 0), 0u) << message;
+    EXPECT_LT(message.size(), name.size() + 300);
 }
 
 TEST(Bay, DefaultBay) {

@@ -1,8 +1,10 @@
 // The simulated drives as the program meets them: bus behaviour, faults, vendor data by family,
 // timing, trace and what the drives keep between runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -307,7 +309,7 @@ TEST_P(SimReserved, WrittenAndReadAtTheFamilysPlaceOnly) {
     ASSERT_TRUE(host.Reserved(CmdWriteReserved, c.Cl, c.Ch, c.Dh, c.Sc)) << host.ErrorText;
     ASSERT_TRUE(host.Reserved(CmdReadReserved, c.Cl, c.Ch, c.Dh, c.Sc));
     EXPECT_EQ(host.CountMismatches(0, 0, 512), 0u);
-    std::string json = sim::DumpStateJson(pc.Bay());
+    std::string json = simtest::DumpJson(pc.Bay());
     char regs[64];
     std::snprintf(regs, sizeof regs,
                   "\"where\": \"reserved\", \"cl\": %d, \"ch\": %d, \"dh\": %d, \"sc\": %d", c.Cl, c.Ch, c.Dh,
@@ -340,7 +342,7 @@ TEST(SimVendor, LogPageA0WrittenAndReadBack) {
         EXPECT_FALSE(host.Reserved(CmdWriteReserved, 0x04, 0x00, 0xE0, 0));
     }
     simtest::SimFixture pc("[machine]\nstate = \"" + dir.Path() + "\"\n" + Drive("TALVERO TN70120AY"));
-    std::string json = sim::DumpStateJson(pc.Bay());
+    std::string json = simtest::DumpJson(pc.Bay());
     EXPECT_NE(
         json.find(
             "\"where\": \"page-a0\", \"cl\": 0, \"ch\": 0, \"dh\": 160, \"sc\": 1, \"bytes\": \"000306"),
@@ -370,7 +372,7 @@ TEST(SimState, WriteCuresUnreadableAndOutlivesTheRun) {
     EXPECT_TRUE(host.Lba(CmdReadVerify, 4200, 90, NonData));
     ASSERT_TRUE(host.Lba(CmdReadSectors, 4242, 1, PioIn));
     EXPECT_EQ(host.CountMismatches(0, 0, 512), 0u);  // reads back the zeros written last run
-    std::string json = sim::DumpStateJson(pc.Bay());
+    std::string json = simtest::DumpJson(pc.Bay());
     EXPECT_EQ(json,
               "{\"drives\": [{\"slot\": 0, \"model\": \"TALVERO TN60102AY\", \"written_lbas\": [4242, 17], "
               "\"test_logs\": []}]}\n");
@@ -385,7 +387,45 @@ TEST(SimState, ADifferentDriveOnTheSlotStartsEmpty) {
         ASSERT_TRUE(host.Lba(CmdWriteSectors, 9, 1, PioOut));
     }
     simtest::SimFixture pc(machine + Drive("TALVERO TS30064AY"));
-    EXPECT_EQ(sim::DumpStateJson(pc.Bay()).find("[9]"), std::string::npos);
+    EXPECT_EQ(simtest::DumpJson(pc.Bay()).find("[9]"), std::string::npos);
+}
+
+TEST(SimState, ARunThatWritesNothingLeavesTheFileAlone) {
+    simtest::ScratchDir dir;
+    const std::string bay = "[machine]\nstate = \"" + dir.Path() + "\"\n" + Drive("TALVERO TN60102AY");
+    {
+        simtest::SimFixture pc(bay);
+        Host host;
+        ASSERT_TRUE(host.Lba(CmdWriteSectors, 9, 1, PioOut));
+    }
+    const std::string file = dir.File("TALVERO_TN60102AY++20000000.toml");
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    {
+        simtest::SimFixture pc(bay);
+        Host host;
+        EXPECT_TRUE(host.Lba(CmdReadVerify, 0, 100, NonData));
+        ASSERT_TRUE(host.Lba(CmdReadSectors, 9, 1, PioIn));
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // never replaced
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(SimState, AWriteThatCannotBeKeptIsReported) {
+    simtest::ScratchDir dir;
+    simtest::SimFixture pc("[machine]\nstate = \"" + dir.File("st") + "\"\n" + Drive("TALVERO TN60102AY"));
+    std::filesystem::rename(dir.File("st"), dir.File("gone"));
+    Host host;
+    ASSERT_TRUE(host.Lba(CmdWriteSectors, 9, 1, PioOut));
+    std::string error;
+    EXPECT_FALSE(pc.Pc().KeepState(error));
+    EXPECT_NE(error.find("zelk: the state of drive 0 (\"TALVERO TN60102AY\") could not be saved"),
+              std::string::npos)
+        << error;
+    std::filesystem::rename(dir.File("gone"), dir.File("st"));
+    EXPECT_TRUE(pc.Pc().KeepState(error));
 }
 
 TEST(SimSmart, StatusDataAndThresholds) {
@@ -497,7 +537,7 @@ TEST(SimState, ZelkbayDumpShowsWhatARunWrote) {
         sim::BayConfig bay;
         sim::BayError error;
         ASSERT_TRUE(sim::LoadBayFile(dir.File("bay.toml"), bay, error)) << error.Message();
-        sim::SimPc pc(bay);
+        sim::SimPc pc(bay, {}, simtest::OpenStore(bay));
         pc.Install();
         Host host(2);
         std::memset(host.WriteBuffer, 0, 512);

@@ -1,9 +1,9 @@
 #include "platform/sim/ide/DriveState.h"
 
-#include <toml++/toml.h>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
+
+#include "platform/sim/TomlRead.h"
 
 namespace sim::ide {
 
@@ -19,6 +19,10 @@ std::string Hex(const uint8_t* bytes, size_t count) {
     return text;
 }
 
+using namespace tomlread;
+
+constexpr int64_t MaxSectors = 268435455;  // 28-bit LBA
+
 bool Unhex(std::string_view text, std::vector<uint8_t>& bytes) {
     auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
@@ -33,12 +37,6 @@ bool Unhex(std::string_view text, std::vector<uint8_t>& bytes) {
         if (high < 0 || low < 0) return false;
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
-    return true;
-}
-
-bool ToSector(const std::vector<uint8_t>& bytes, Sector& sector) {
-    if (bytes.size() != sector.size()) return false;
-    std::copy(bytes.begin(), bytes.end(), sector.begin());
     return true;
 }
 
@@ -59,76 +57,137 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-template <typename T>
-T Int(const toml::node_view<const toml::node>& node, T fallback = 0) {
-    return static_cast<T>(node.value_or<int64_t>(fallback));
+// Hex digits of exactly `size` bytes (0: any whole number of bytes, at least one).
+std::vector<uint8_t> HexBytes(const toml::node& node, std::string_view key, size_t size) {
+    std::vector<uint8_t> bytes;
+    if (!Unhex(String(node, key), bytes) || bytes.empty() || (size && bytes.size() != size))
+        FailAt(node.source(), Quoted(key) + (size ? " must be " + std::to_string(2 * size) + " hex digits"
+                                                  : " must be hex digits, two a byte"));
+    return bytes;
+}
+
+Sector SectorBytes(const toml::node& node) {
+    const std::vector<uint8_t> bytes = HexBytes(node, "data", 512);
+    Sector sector;
+    std::copy(bytes.begin(), bytes.end(), sector.begin());
+    return sector;
+}
+
+std::string IdentityText(const toml::node& node, std::string_view key, size_t limit) {
+    const std::string& s = String(node, key);
+    bool ok = s.size() <= limit;
+    for (unsigned char c : s) ok = ok && c >= 0x20 && c <= 0x7E;
+    if (!ok)
+        FailAt(node.source(),
+               Quoted(key) + " must be printable ASCII of at most " + std::to_string(limit) + " characters");
+    return s;
+}
+
+// Every table of an array of tables, with its keys checked.
+template <typename Handle>
+void EachTable(const toml::node& node, std::string_view name, std::initializer_list<std::string_view> keys,
+               Handle handle) {
+    for (const toml::node& entry : Array(node, name, "tables")) {
+        const toml::table& table = Table(entry, name);
+        Keys(table, "a " + std::string(name) + " entry", keys, keys,
+             [](std::string_view, const toml::node&) {});
+        handle(table);
+    }
+}
+
+void ReadState(const toml::table& root, DriveIdentity& identity, DriveState& state) {
+    std::vector<const toml::node*> lbas;
+    Keys(root, "the state file",
+         {"model", "serial", "sectors", "written_lbas", "sector", "log_page", "reserved", "test_log"},
+         {"model", "serial", "sectors"}, [&](std::string_view key, const toml::node& v) {
+             if (key == "model") {
+                 identity.Model = IdentityText(v, key, 40);
+             } else if (key == "serial") {
+                 identity.Serial = IdentityText(v, key, 20);
+             } else if (key == "sectors") {
+                 identity.Sectors = static_cast<uint32_t>(Integer(v, key, 1, MaxSectors));
+             } else if (key == "written_lbas") {
+                 for (const toml::node& lba : Array(v, key, "integers")) {
+                     state.WrittenLbas.push_back(static_cast<uint32_t>(Integer(lba, key, 0, MaxSectors - 1)));
+                     lbas.push_back(&lba);
+                 }
+             } else if (key == "sector") {
+                 EachTable(v, key, {"lba", "data"}, [&](const toml::table& t) {
+                     const uint32_t lba =
+                         static_cast<uint32_t>(Integer(*t.get("lba"), "lba", 0, MaxSectors - 1));
+                     lbas.push_back(t.get("lba"));
+                     state.SectorData[lba] = SectorBytes(*t.get("data"));
+                 });
+             } else if (key == "log_page") {
+                 EachTable(v, key, {"page", "data"}, [&](const toml::table& t) {
+                     const auto page = static_cast<uint8_t>(Integer(*t.get("page"), "page", 0, 255));
+                     state.LogPages[page] = HexBytes(*t.get("data"), "data", 0);
+                 });
+             } else if (key == "reserved") {
+                 EachTable(v, key, {"key", "data"}, [&](const toml::table& t) {
+                     const auto where = static_cast<uint32_t>(Integer(*t.get("key"), "key", 0, 0xFFFFFFFF));
+                     state.ReservedSectors[where] = SectorBytes(*t.get("data"));
+                 });
+             } else if (key == "test_log") {
+                 EachTable(v, key, {"where", "cl", "ch", "dh", "sc", "bytes"}, [&](const toml::table& t) {
+                     TestLogWrite write;
+                     const std::string& where = String(*t.get("where"), "where");
+                     if (where != "reserved" && where != "page-a0")
+                         FailAt(t.get("where")->source(), "\"where\" must be \"reserved\" or \"page-a0\"");
+                     write.Reserved = where == "reserved";
+                     write.Cl = static_cast<uint8_t>(Integer(*t.get("cl"), "cl", 0, 255));
+                     write.Ch = static_cast<uint8_t>(Integer(*t.get("ch"), "ch", 0, 255));
+                     write.Dh = static_cast<uint8_t>(Integer(*t.get("dh"), "dh", 0, 255));
+                     write.Sc = static_cast<uint8_t>(Integer(*t.get("sc"), "sc", 0, 255));
+                     write.Bytes = HexBytes(*t.get("bytes"), "bytes", 0);
+                     state.TestLogs.push_back(std::move(write));
+                 });
+             }
+         });
+    for (const toml::node* lba : lbas)
+        if (lba->as_integer()->get() >= identity.Sectors)
+            FailAt(lba->source(), "LBA " + std::to_string(lba->as_integer()->get()) +
+                                      " lies beyond the drive's " + std::to_string(identity.Sectors) +
+                                      " sectors");
 }
 
 }  // namespace
 
-std::string StateFilePath(const std::string& stateDir, int slot) {
-    return (std::filesystem::path(stateDir) / ("drive" + std::to_string(slot) + ".toml")).string();
+std::string StateFileName(const DriveIdentity& identity) {
+    const auto part = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+                out += static_cast<char>(c);
+            } else if (c == ' ') {
+                out += '_';
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", c);
+                out += hex;
+            }
+        }
+        return out;
+    };
+    return part(identity.Model) + "+" + part(identity.Serial) + "+" + std::to_string(identity.Sectors) +
+           ".toml";
 }
 
-bool LoadDriveState(const std::string& path, const DriveIdentity& identity, DriveState& state) {
-    state = DriveState{};
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return false;
-    toml::table table;
-    try {
-        table = toml::parse_file(path);
-    } catch (const toml::parse_error&) {
+std::string SlotFileName(int slot) { return "drive" + std::to_string(slot) + ".toml"; }
+
+bool ParseDriveState(std::string_view text, const std::string& name, DriveIdentity& identity,
+                     DriveState& state, FileError& error) {
+    DriveIdentity readIdentity;
+    DriveState read;
+    if (!ParseToml(
+            text, name, [&](const toml::table& root) { ReadState(root, readIdentity, read); }, error))
         return false;
-    }
-    const toml::table& t = table;
-    if (t["model"].value_or(std::string()) != identity.Model ||
-        t["serial"].value_or(std::string()) != identity.Serial ||
-        Int<uint32_t>(t["sectors"]) != identity.Sectors)
-        return false;
-    DriveState loaded;
-    std::vector<uint8_t> bytes;
-    if (auto* lbas = t["written_lbas"].as_array())
-        for (const auto& lba : *lbas)
-            loaded.WrittenLbas.push_back(static_cast<uint32_t>(lba.value_or<int64_t>(0)));
-    if (auto* sectors = t["sector"].as_array())
-        for (const auto& node : *sectors) {
-            const toml::table* s = node.as_table();
-            Sector data;
-            if (!s || !Unhex((*s)["data"].value_or(std::string_view()), bytes) || !ToSector(bytes, data))
-                continue;
-            loaded.SectorData[Int<uint32_t>((*s)["lba"])] = data;
-        }
-    if (auto* pages = t["log_page"].as_array())
-        for (const auto& node : *pages) {
-            const toml::table* p = node.as_table();
-            if (!p || !Unhex((*p)["data"].value_or(std::string_view()), bytes)) continue;
-            loaded.LogPages[Int<uint8_t>((*p)["page"])] = bytes;
-        }
-    if (auto* reserved = t["reserved"].as_array())
-        for (const auto& node : *reserved) {
-            const toml::table* r = node.as_table();
-            Sector data;
-            if (!r || !Unhex((*r)["data"].value_or(std::string_view()), bytes) || !ToSector(bytes, data))
-                continue;
-            loaded.ReservedSectors[Int<uint32_t>((*r)["key"])] = data;
-        }
-    if (auto* logs = t["test_log"].as_array())
-        for (const auto& node : *logs) {
-            const toml::table* l = node.as_table();
-            TestLogWrite write;
-            if (!l || !Unhex((*l)["bytes"].value_or(std::string_view()), write.Bytes)) continue;
-            write.Reserved = (*l)["where"].value_or(std::string_view()) == "reserved";
-            write.Cl = Int<uint8_t>((*l)["cl"]);
-            write.Ch = Int<uint8_t>((*l)["ch"]);
-            write.Dh = Int<uint8_t>((*l)["dh"]);
-            write.Sc = Int<uint8_t>((*l)["sc"]);
-            loaded.TestLogs.push_back(std::move(write));
-        }
-    state = std::move(loaded);
+    identity = std::move(readIdentity);
+    state = std::move(read);
     return true;
 }
 
-bool SaveDriveState(const std::string& path, const DriveIdentity& identity, const DriveState& state) {
+std::string DriveStateText(const DriveIdentity& identity, const DriveState& state) {
     toml::table t;
     t.insert("model", identity.Model);
     t.insert("serial", identity.Serial);
@@ -160,19 +219,9 @@ bool SaveDriveState(const std::string& path, const DriveIdentity& identity, cons
                                    {"sc", write.Sc},
                                    {"bytes", Hex(write.Bytes.data(), write.Bytes.size())}});
     t.insert("test_log", std::move(logs));
-
-    std::error_code ec;
-    std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::path temporary = target;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << t << "\n";
-        if (!out) return false;
-    }
-    std::filesystem::rename(temporary, target, ec);
-    return !ec;
+    std::ostringstream out;
+    out << t << "\n";
+    return out.str();
 }
 
 std::string DriveStateJson(int slot, const DriveIdentity& identity, const DriveState& state) {

@@ -2,9 +2,8 @@
 // reserved-area sectors, and every test log record the program wrote. Kept sparse, so a drive of
 // 268,435,455 sectors costs what a small one costs.
 //
-// On disk: one TOML file per drive in the bay's state directory, "drive<slot>.toml", holding the
-// drive's model, serial and size; a file written for another drive on that slot is not used (the
-// drive starts empty and replaces it on its next write).
+// On disk: one TOML file per drive in the bay's state directory, named by the drive's identity
+// (StateFileName) and holding it, so that what a drive keeps goes where the drive goes.
 #pragma once
 
 #include <array>
@@ -12,6 +11,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/sim/TomlInput.h"
 
 namespace sim::ide {
 
@@ -26,6 +27,7 @@ struct TestLogWrite {
 struct DriveIdentity {
     std::string Model, Serial;
     uint32_t Sectors = 0;
+    bool operator==(const DriveIdentity&) const = default;
 };
 
 struct DriveState {
@@ -40,12 +42,20 @@ struct DriveState {
     }
 };
 
-// The state file of a slot inside `stateDir`.
-std::string StateFilePath(const std::string& stateDir, int slot);
-// Reads the state of the drive `identity`; false (and `state` empty) when there is none for it.
-bool LoadDriveState(const std::string& path, const DriveIdentity& identity, DriveState& state);
-// Writes the state (creating the directory); replaces the file in one step.
-bool SaveDriveState(const std::string& path, const DriveIdentity& identity, const DriveState& state);
+// The drive's state file name: "<model>+<serial>+<sectors>.toml" with a blank written as "_" and every
+// character but letters, digits and "-" as %XX, e.g. "TALVERO_TN60102AY+______TV0A12345678+20000000.toml".
+// Never starts with "." (temporary files do) and never equals a name of an earlier layout.
+std::string StateFileName(const DriveIdentity& identity);
+// The file an earlier layout kept a slot's drive in, "drive<slot>.toml".
+std::string SlotFileName(int slot);
+
+// A state file's text; ParseDriveState reads it back.
+std::string DriveStateText(const DriveIdentity& identity, const DriveState& state);
+// Reads a state file's text strictly (`name` stands for the file in messages): a damaged file fails
+// with the position of the damage, never half read. `identity` gets the drive the file belongs to.
+bool ParseDriveState(std::string_view text, const std::string& name, DriveIdentity& identity,
+                     DriveState& state, FileError& error);
+
 // JSON of one drive for `zelkbay dump`: {"slot": .., "model": .., "written_lbas": [..], "test_logs": [..]}.
 std::string DriveStateJson(int slot, const DriveIdentity& identity, const DriveState& state);
 

@@ -62,12 +62,11 @@ const std::array<SimDrive::Entry, 256>& SimDrive::Table() {
     return table;
 }
 
-SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace,
-                   const std::string& statePath)
+SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace, StateStore* store)
     : config_(config),
       clock_(clock),
       trace_(trace),
-      statePath_(statePath),
+      store_(store),
       timing_(config.Sectors, config.ZeroTiming) {
     // The family of the supported-model row the model matches; other models: every other family.
     // Matched as the program sees it: the model text blank-padded to 40 characters.
@@ -83,7 +82,7 @@ SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* 
     for (const FaultyConfig& f : config_.Faulty) faults_.push_back({f.Lba, {f.Key, f.Asc, 0}, false});
     std::stable_sort(faults_.begin(), faults_.end(),
                      [](const Fault& a, const Fault& b) { return a.Lba < b.Lba; });
-    if (!statePath_.empty()) LoadDriveState(statePath_, Identity(), state_);
+    if (store_) state_ = store_->Initial(config_.Slot);
     // Power-on: ready, with the diagnostic signature in the registers.
     status_ = ReadyStatus();
     error_ = 0x01;
@@ -91,14 +90,13 @@ SimDrive::SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* 
     in_ = out_;
 }
 
-SimDrive::~SimDrive() {
-    if (changed_) SaveState();
-}
+SimDrive::~SimDrive() { SaveState(); }
 
-void SimDrive::SaveState() {
-    if (statePath_.empty()) return;
-    SaveDriveState(statePath_, Identity(), state_);
+bool SimDrive::SaveState() {
+    if (!changed_ || !store_) return true;
+    if (!store_->Save(config_, state_)) return false;
     changed_ = false;
+    return true;
 }
 
 void SimDrive::SetQuirks(const DriveQuirks& quirks) {

@@ -15,6 +15,7 @@
 
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimIde.h"
+#include "platform/sim/StateStore.h"
 #include "platform/sim/Trace.h"
 #include "platform/sim/VirtualClock.h"
 #include "platform/sim/ide/DriveData.h"
@@ -35,9 +36,8 @@ public:
         RegDeviceHead
     };
 
-    // `trace` null: no trace lines. `statePath` empty: nothing outlives the run.
-    SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace,
-             const std::string& statePath);
+    // `trace` null: no trace lines. `store` null: nothing outlives the run.
+    SimDrive(const DriveConfig& config, VirtualClock& clock, TraceWriter* trace, StateStore* store);
     ~SimDrive();
 
     // Runs what is due by now.
@@ -62,8 +62,9 @@ public:
     DriveIdentity Identity() const { return {config_.Model, config_.Serial, config_.Sectors}; }
     uint16_t FamilyCode() const { return family_; }
     bool VendorEnabled() const { return vendorEnabled_; }
-    // Writes the state file now (also done after every command that changed it).
-    void SaveState();
+    // Writes the state file if the drive was written to since it was last kept (done after every
+    // command that changed it); false when it could not be written.
+    bool SaveState();
 
     using Handler = void (SimDrive::*)();
     using Step = void (SimDrive::*)();
@@ -148,7 +149,7 @@ private:
     DriveConfig config_;
     VirtualClock& clock_;
     TraceWriter* trace_;
-    std::string statePath_;
+    StateStore* store_;
     DriveState state_;
     DriveTiming timing_;
     DriveQuirks quirks_;
