@@ -50,6 +50,27 @@ void Escape(std::string& out, uint8_t b) {
     out += hex;
 }
 
+// The parser's description with each 'quoted' part cut to its first MaxQuoted characters.
+std::string ShortQuotes(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t open = text.find('\'', i);
+        if (open == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        // The parser cuts long descriptions itself, sometimes inside a quote.
+        const size_t close = std::min(text.find('\'', open + 1), text.size());
+        const std::string_view quoted = text.substr(open + 1, close - open - 1);
+        out.append(text.substr(i, open + 1 - i));
+        out.append(quoted.size() > MaxQuoted ? std::string(quoted.substr(0, MaxQuoted)) + "..."
+                                             : std::string(quoted));
+        if (close < text.size()) out += '\'';
+        i = close + 1;
+    }
+    return out;
+}
+
 bool IsBareKeyChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
@@ -223,7 +244,7 @@ bool ParseToml(std::string_view text, const std::string& name,
         read(root);
     } catch (const toml::parse_error& e) {
         error = {name, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column),
-                 "TOML syntax: " + std::string(e.description())};
+                 "TOML syntax: " + ShortQuotes(e.description())};
         return false;
     } catch (const Stop& stop) {
         error = {name, stop.Line, stop.Column, stop.Problem};

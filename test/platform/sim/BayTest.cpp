@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                "b.toml:2:1: a dotted key or table header of more than 16 parts"},
         BadBay{"LongKeyQuotedShort", "[machine]\n" + std::string(5000, 'k') + " = 1\n",
                "b.toml:2:1: unknown key \"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...\" in [machine]"},
+        BadBay{"LongKeyInAParserMessage",
+               "[machine]\n" + std::string(3000, 'k') + " = 1\n" + std::string(3000, 'k') + " = 2\n",
+               "b.toml:3:3004: TOML syntax: Error while parsing key-value pair: cannot redefine existing "
+               "integer "
+               "'kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk..."},
         BadBay{"ControlCharactersInAKey", "[machine]\n\"a\\u001b[2Jb\\n\" = 1\n",
                "b.toml:2:1: unknown key \"a\\x1B[2Jb\\n\" in [machine]"}),
     [](const testing::TestParamInfo<BadBay>& info) { return info.param.Name; });
