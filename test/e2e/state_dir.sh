@@ -63,6 +63,18 @@ for state in '"notes.txt"' '"notes.txt\u0000"' '"dangling"' '"loop"' '"/proc/sel
 done
 [ "$(cat "$dir/notes.txt")" = mine ] || fail "notes.txt overwritten"
 
+# A directory the user cannot write to (root writes anywhere, so as nobody where that can be run).
+mkdir "$dir/readonly"
+chmod 755 "$dir"
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && as_nobody "$bin/zelkbay" default >/dev/null 2>&1; then
+    bay '"readonly"' A >"$dir/bay.toml"
+    before=$(snapshot)
+    ZELK_BAY="$dir/bay.toml" as_nobody "$bin/zelk" S C </dev/null >/dev/null 2>"$out/err"; one_line_250 "read-only" $?
+    grep -q "readonly of the bay .* cannot be written: zelk.lock: Permission denied$" "$out/err" || fail "read-only: $(cat "$out/err")"
+    [ "$(snapshot)" = "$before" ] || fail "read-only: something was written"
+fi
+
 # Bay files that would crash or hang a parser: zelk and zelkbay check refuse them in one line.
 { printf 'a.%.0s' $(seq 39999); echo 'a = 1'; } >"$dir/deep.toml"
 mkfifo "$dir/fifo"
