@@ -2,7 +2,11 @@
 //
 // Port numbers are the primary channel's minus the port offset (00h primary, 80h secondary).
 // Time-outs count BIOS ticks from the monotonic tick counter, so a wait across midnight still ends
-// at its limit. The settle delays after device selection and with SRST are timed (400 ns, 5 us).
+// at its limit. A wait times out only when the status read after the limit has passed still shows
+// the drive not ready: the limit is taken before each status read and judged after it. A process
+// stopped past the limit (Ctrl-Z, SIGSTOP) thus finds a drive that finished meanwhile ready,
+// instead of failing it; a drive that became ready in the last pass counts as ready. The settle delays after
+// device selection and with SRST are timed (400 ns, 5 us).
 //
 // One guard beyond the plain protocol: a data transfer whose length does not fit the buffer it
 // moves through (Sector Count 0 means 256 sectors, 128 KiB) is refused before the command goes to
@@ -273,9 +277,10 @@ bool CAta::WaitNotBusy(uint8_t portOffset) {
     const uint16_t altStatus = Port(PortAltStatus, portOffset);
     const uint64_t start = Clock().MonotonicTicks();
     for (;;) {
-        if (!WithinLimit(TimeoutSeconds, start)) return false;
+        const bool overLimit = !WithinLimit(TimeoutSeconds, start);
         Registers.AltStatus = io.In8(altStatus);
         if (!(Registers.AltStatus & StatusBSY)) return true;
+        if (overLimit) return false;
     }
 }
 
@@ -283,15 +288,13 @@ bool CAta::WaitReady(uint8_t portOffset) {
     platform::PortIo& io = Ports();
     const uint16_t status = Port(PortStatus, portOffset);
     const uint64_t start = Clock().MonotonicTicks();
-    bool timedOut = false;
     for (;;) {
-        if (!WithinLimit(TimeoutSeconds, start)) timedOut = true;
+        const bool overLimit = !WithinLimit(TimeoutSeconds, start);
         Registers.Status = io.In8(status);
         uint8_t s = Registers.Status;
-        if (!(s & StatusBSY) && (s & StatusDRDY) && !(s & StatusDF) && (s & StatusDSC)) break;
-        if (timedOut) break;
+        if (!(s & StatusBSY) && (s & StatusDRDY) && !(s & StatusDF) && (s & StatusDSC)) return true;
+        if (overLimit) return false;
     }
-    return !timedOut;
 }
 
 bool CAta::RecordError(uint8_t portOffset, AtaErrorKind kind) {

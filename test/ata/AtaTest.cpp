@@ -162,6 +162,74 @@ TEST(AtaProtocol, DrqAfterTheLastSectorIsDataOverrun) {
     EXPECT_STREQ(ata.ErrorText, "Data Overrun");
 }
 
+// Forwards to the simulated PC's clock; on one reading of the tick count, the simulated time first
+// jumps by `Stop` microseconds, as when the process is stopped (Ctrl-Z) and continued later: the
+// drive went on meanwhile, the program did not.
+struct StoppingClock : platform::BiosClock {
+    platform::BiosClock& Inner;
+    sim::VirtualClock& Time;
+    int StopAtReading;
+    uint64_t Stop;
+    int Readings = 0;
+    StoppingClock(platform::BiosClock& inner, sim::VirtualClock& time, int at, uint64_t stop)
+        : Inner(inner), Time(time), StopAtReading(at), Stop(stop) {}
+    uint32_t Ticks() override { return Inner.Ticks(); }
+    uint64_t MonotonicTicks() override {
+        if (++Readings == StopAtReading) Time.Advance(Stop);
+        return Inner.MonotonicTicks();
+    }
+    platform::RtcTime ReadTime() override { return Inner.ReadTime(); }
+    platform::RtcDate ReadDate() override { return Inner.ReadDate(); }
+    void DelayMs(uint32_t ms) override { Inner.DelayMs(ms); }
+    void DelayNs(uint32_t ns) override { Inner.DelayNs(ns); }
+};
+
+struct StopCase {
+    const char* What;
+    std::string Bay;
+    sim::DriveQuirks Quirks;
+    int StopAtReading;  // tick readings of a READ VERIFY: 1-2 not busy, 3-4 ready, 5-6 not busy at the end
+    uint8_t Kind;       // 0: the command passes
+};
+
+class AtaStopped : public ::testing::TestWithParam<StopCase> {};
+
+// Only a drive still not ready when looked at after the limit times out; a stop of 65 s while
+// the drive is ready (or finishes meanwhile) fails nothing.
+TEST_P(AtaStopped, TimesOutOnlyIfStillNotReadyAfterTheStop) {
+    const StopCase& c = GetParam();
+    simtest::SimFixture pc(c.Bay);
+    if (!c.Bay.empty()) pc.Pc().Ide().SetQuirks(0, c.Quirks);
+    platform::Machine machine = pc.Pc().Machine();
+    StoppingClock clock(*machine.Clock, pc.Pc().Clock(), c.StopAtReading, 65'000'000);
+    machine.Clock = &clock;
+    platform::Machine previous = platform::Install(machine);
+    Ata ata;
+    const uint64_t start = pc.NowUs();
+    const bool passed = ata.Verify(0, 0, 1);
+    platform::Install(previous);
+    ASSERT_GE(clock.Readings, c.StopAtReading) << c.What;
+    EXPECT_GE(pc.NowUs() - start, 65'000'000u) << c.What;
+    EXPECT_EQ(passed, c.Kind == 0) << c.What << ": " << ata.ErrorText;
+    EXPECT_EQ(ata.ErrorKind, c.Kind) << c.What;
+    // A time-out that stands is declared at the first look after the stop, not one limit later.
+    if (!passed) {
+        EXPECT_LT(pc.NowUs() - start, 100'000'000u) << c.What;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, AtaStopped,
+    ::testing::Values(
+        StopCase{"ready, stopped before the first busy check", DriveAt(0), {}, 2, 0},
+        StopCase{"ready, stopped before the ready check", DriveAt(0), {}, 4, 0},
+        StopCase{"ready, stopped before the final busy check", DriveAt(0), {}, 6, 0},
+        StopCase{"busy 30 s, done while stopped", DriveAt(0), {.ExtraBusyUs = 30'000'000}, 6, 0},
+        StopCase{
+            "busy 90 s, still busy after the stop", DriveAt(0), {.ExtraBusyUs = 90'000'000}, 6, BusyTimeout},
+        StopCase{"never ready (no DSC)", DriveAt(0), {.NeverDsc = true}, 4, NotReady},
+        StopCase{"nothing attached (floating bus)", "", {}, 2, BusyTimeout}));
+
 struct ErrorTextCase {
     uint8_t Error;
     const char* Text;

@@ -30,7 +30,8 @@ uint32_t LocalClock::Ticks() {
 }
 
 uint64_t LocalClock::MonotonicTicks() {
-    return static_cast<uint64_t>(static_cast<double>(MonotonicUs()) * TicksPerSecond / 1e6);
+    // Time-outs do not count the time the process was stopped.
+    return static_cast<uint64_t>(static_cast<double>(RunningMonotonicUs()) * TicksPerSecond / 1e6);
 }
 
 platform::RtcTime LocalClock::ReadTime() {

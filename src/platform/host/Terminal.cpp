@@ -74,6 +74,7 @@ void OnStop(int) {
 }
 
 void OnContinue(int) {
+    NoteContinued();  // the time-out clock leaves the stop out
     signal(SIGTSTP, OnStop);
     continued = 1;
 }

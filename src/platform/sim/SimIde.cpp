@@ -6,8 +6,8 @@
 //                           present drive answers for it, as ATA has device 0 do), the other
 //                           registers read the shared register file; commands go nowhere
 //
-// Polling costs simulated time (see the header), and a status read that finds a drive busy with a
-// known end moves the clock to that end, so a poll loop never spins through the busy time.
+// Polling costs simulated time (see the header); at instant pace a status read that finds a drive
+// busy with a known end moves the clock towards that end, one BIOS tick at most (see ReadStatus).
 #include "platform/sim/SimIde.h"
 
 #include <algorithm>
@@ -26,7 +26,8 @@ namespace {
 
 constexpr uint64_t RegisterAccessNs = 1000;
 constexpr uint64_t DataDwordNs = 240;
-constexpr uint32_t MaxPollShift = 10;  // 1024 us
+constexpr uint32_t MaxPollShift = 10;      // 1024 us
+constexpr uint64_t MaxBusyStepUs = 54925;  // one BIOS tick
 
 constexpr uint16_t ChannelBase[2] = {ata::PortData, ata::PortData - ata::SecondaryOffset};
 constexpr uint16_t ControlPort[2] = {ata::PortDeviceControl, ata::PortDeviceControl - ata::SecondaryOffset};
@@ -62,11 +63,12 @@ struct SimIde::Impl {
         }
     }
 
-    // Status reads: at instant pace a drive busy with a known end moves the clock there (the poll
-    // loop would spin until then); at realtime pace the loop really spins, so that a host time-out
-    // shorter than a stall comes on time and the program keeps running while it waits. Reads that
-    // keep finding the same value cost more each time (hung drive, floating bus, a device that
-    // never becomes ready), so a time-out comes after few host iterations.
+    // Status reads: at instant pace a drive busy with a known end moves the clock towards that
+    // end, a tick at a time (the poll loop would spin until then, and a time-out that comes first
+    // still sees it busy); at realtime pace the loop really spins, so that a host time-out shorter
+    // than a stall comes on time and the program keeps running while it waits. Reads that keep
+    // finding the same value cost more each time (hung drive, floating bus, a device that never
+    // becomes ready), so a time-out comes after few host iterations.
     uint8_t ReadStatus(Channel& c) {
         uint8_t status;
         SimDrive* drive = c.Current();
@@ -78,7 +80,7 @@ struct SimIde::Impl {
             drive->Sync();
             status = drive->Status();
             if ((status & ata::StatusBSY) && drive->BusyEndKnown() && clock.GetPace() == Pace::Instant) {
-                clock.WaitUntil(drive->ReadyAt());
+                clock.WaitUntil(std::min(drive->ReadyAt(), clock.NowUs() + MaxBusyStepUs));
                 c.Polls = 0;
                 return status;
             }

@@ -23,9 +23,10 @@ struct DriveQuirks {
 
 // Port costs in pace "instant" (simulated time spent per access, so polling takes time): 1 us per
 // register access, 240 ns per double word on the data port. A status read that finds a drive busy
-// with a known end moves the clock to that end; status reads that keep finding the same value (a
-// hung drive, a floating bus, a drive that never becomes ready) cost more each time, from 1 us
-// doubling up to 1 ms, so a poll loop reaches a 60-second limit after some 60,000 reads.
+// with a known end moves the clock towards that end, by one BIOS tick at most; status reads that
+// keep finding the same value (a hung drive, a floating bus, a drive that never becomes ready) cost
+// more each time, from 1 us doubling up to 1 ms, so a poll loop reaches a 60-second limit after
+// some 60,000 reads.
 class StateStore;
 
 class SimIde : public platform::PortIo {

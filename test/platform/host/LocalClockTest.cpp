@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/host/Clocks.h"
 #include "platform/host/HostPc.h"
 
 namespace {
@@ -28,6 +29,35 @@ TEST(LocalClock, TicksTimeAndDateAreInRange) {
     }
     clock.DelayNs(1000);
     clock.DelayMs(0);
+}
+
+// The time-out clock: readings go on with the monotonic clock, except across a SIGCONT, where the
+// span since the reading before it (the stop) is left out.
+TEST(RunningClock, LeavesOutTheSpanThatEndedWithAContinue) {
+    struct Reading {
+        uint64_t NowUs;
+        unsigned Continues;
+        uint64_t Expected;
+    };
+    const Reading readings[] = {
+        {1'000, 0, 1'000},        {1'500, 0, 1'500}, {66'501'500, 1, 1'500},  // stopped 65 s, then continued
+        {66'502'000, 1, 2'000},                                               // runs on from there
+        {66'600'000, 3, 2'000},  // two more stops between two readings
+        {66'700'000, 3, 102'000},
+    };
+    host::RunningClock clock;
+    for (const Reading& r : readings) EXPECT_EQ(clock.Read(r.NowUs, r.Continues), r.Expected) << r.NowUs;
+}
+
+// What a SIGCONT handler calls (not raised here: the terminal's handler would redraw).
+TEST(RunningClock, AContinueNotedIsCounted) {
+    const uint64_t before = host::RunningMonotonicUs();
+    const uint64_t wallBefore = host::MonotonicUs();
+    while (host::MonotonicUs() < wallBefore + 2000) {
+    }
+    host::NoteContinued();  // as after a stop: the 2 ms spun since the reading are left out
+    const uint64_t after = host::RunningMonotonicUs();
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace
