@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "app/DriveResult.h"
-#include "ident/Ident.h"
-#include "smart/Smart.h"
 #include "diag/DrvInfo.h"
 #include "diag/ErrorCodes.h"
 #include "diag/Outcome.h"
 #include "diag/SmartCheck.h"
+#include "ident/Ident.h"
+#include "smart/Smart.h"
 #include "ui/DispCtl.h"
 
 class CZelk : public CDispCtl, public CIdent, public CSmart, public CDrvInfo {
@@ -81,6 +81,8 @@ public:
     bool ScanAllArea(int slot);
     bool RandomSeekTest(int slot);
     bool AnalyseCommandError(int slot);
+    // Empties the slot's bad-block list: each test lists (and is limited by) its own blocks.
+    void StartBadBlockList(int slot);
     void CaptureErrorRegs(int slot, RegisterCapture& entry, bool readBack);
     bool RestoreBadBlocks(int slot);
 
@@ -101,7 +103,7 @@ public:
     void ShowDriveInfo(int slot);
     bool RunQuickTest(int slot);
     bool RunComprehensiveTest(int slot);
-    bool QuitAfterStep();                                // the quit poll after a passed step
+    bool QuitAfterStep();                                   // the quit poll after a passed step
     bool StepFailed(int slot, uint8_t step, bool analyse);  // end reading, StepCode; false
 
     // ---- test log and clock (log/) ----

@@ -5,11 +5,13 @@
 //   (BusyTimeout, NotReady) is a hung or absent drive, not a medium error. The analysis says so
 //   with OutcomeDeviceTimeout before it sends anything else to the drive (the sense-data command
 //   would only wait out another time-out and hide the cause).
-// - The ten-entry limit counts per run: ErrEntryCount restarts only with the drive scan, so the
-//   list (and the ten entry slots of the test log record) keeps every test's blocks of the run.
-//   A list that is already full records nothing more and ends the test at once.
+// - The ten-entry limit counts per test: each runner starts the drive's list afresh (besides the
+//   drive scan), so the list and the ten entry slots of the test's log record name the blocks
+//   that this test found, and the tenth of them ends it. A list kept over the run would be full
+//   after one such test, and every later test would end at its first bad block with a record
+//   that names none. Each earlier test's blocks are in its own log record.
 // - A restoration rewrites the blocks of the test that offered it: the last BadBlockCount entries
-//   of the list. Entries of an earlier test of the same drive are neither rewritten nor counted.
+//   of the list (all of them, as the list is the test's own).
 // - A block is only written where the failing read actually was: the entry must come from a
 //   media read (READ VERIFY or READ SECTORS by LBA) and the address the drive reported must lie
 //   inside the sectors that read covered. Device/Head is rebuilt for the slot being restored, so
@@ -19,8 +21,8 @@
 #include <cstring>
 
 #include "app/Zelk.h"
-#include "ident/Family.h"
 #include "diag/TestAddress.h"
+#include "ident/Family.h"
 #include "ui/Console.h"
 
 namespace {
@@ -82,6 +84,8 @@ void PutAt(int column, int row, uint8_t attr, const char* text) {
 
 }  // namespace
 
+void CZelk::StartBadBlockList(int slot) { DriveResults[slot].ErrEntryCount = 0; }
+
 void CZelk::CaptureErrorRegs(int slot, RegisterCapture& entry, bool readBack) {
     entry.Step = DriveResults[slot].StepCode;
     if (readBack) {
@@ -120,10 +124,7 @@ bool CZelk::AnalyseCommandError(int slot) {
         return false;
     }
     if (key == SenseMediumError && asc == AscUnrecoveredRead) {
-        if (result.ErrEntryCount >= BadBlockListLimit) {  // full from an earlier test of this run
-            Outcome = OutcomeBadBlockLimit;
-            return false;
-        }
+        // Below the limit here: the list starts empty with each test and the limit ends the test.
         result.ErrCmdRegs[result.ErrEntryCount] = command;
         result.ErrStatusRegs[result.ErrEntryCount] = status;
         ++result.BadBlockCount;

@@ -15,6 +15,7 @@ constexpr CompStep AllScan{14, "Media Scan for All Area"}, PostSmart{15, "Post-S
 }  // namespace
 
 bool CZelk::RunComprehensiveTest(int slot) {
+    StartBadBlockList(slot);
     ShowDriveInfo(slot);
     DrawBox(12, 10, 59, 12, 2, FrameNone, 0, 0, 14, "COMPREHENSIVE TEST", EdgeNone, FillBlank, 7);
     SetTextAttr(0x20);

@@ -30,6 +30,6 @@ enum StepCode : uint8_t {
 
 // The bad-block list of a DriveResult: room for ErrListCapacity entries, of which at most
 // BadBlockListLimit are ever filled (the log records carry ten entry slots). The limit counts
-// per run: ErrEntryCount restarts only with the drive scan.
+// per test: each runner starts the list afresh (StartBadBlockList).
 inline constexpr uint8_t ErrListCapacity = 17;
 inline constexpr uint8_t BadBlockListLimit = 10;

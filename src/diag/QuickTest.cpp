@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "app/Zelk.h"
-#include "ident/Family.h"
 #include "diag/Runner.h"
+#include "ident/Family.h"
 #include "ui/Console.h"
 
 namespace {
@@ -132,6 +132,7 @@ bool CZelk::StepFailed(int slot, uint8_t step, bool analyse) {
 }
 
 bool CZelk::RunQuickTest(int slot) {
+    StartBadBlockList(slot);
     ShowDriveInfo(slot);
     DrawBox(12, 10, 59, 12, 2, FrameNone, 0, 0, 14, "QUICK TEST", EdgeNone, FillBlank, 7);
     SetTextAttr(PanelText);

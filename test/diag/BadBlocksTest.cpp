@@ -63,23 +63,6 @@ TEST(BadBlocks, TenthEntryEndsTheTestWithBadBlockLimit) {
     EXPECT_LE(commands[commands.size() - 2].Lba(), 50'000u);
 }
 
-// The limit counts per run: entries of an earlier test of the drive count, and a full list takes
-// no eleventh entry.
-TEST(BadBlocks, LimitCountsTheEarlierTestsOfTheRun) {
-    for (uint8_t earlier : {9, 10}) {
-        DriveBench bench(DriveToml(0, Capacity, "unreadable = [2000]"), Capacity);
-        DriveResult& r = bench.Record(0);
-        r.ErrEntryCount = earlier;
-        r.ErrCmdRegs[10].Step = 0x5A;
-        EXPECT_FALSE(bench.Zelk().ScanOuterArea(0));
-        EXPECT_EQ(bench.Zelk().Outcome, OutcomeBadBlockLimit);
-        EXPECT_EQ(r.ErrEntryCount, 10);
-        EXPECT_EQ(r.BadBlockCount, earlier == 9 ? 1 : 0);
-        EXPECT_EQ(r.ErrCmdRegs[10].Step, 0x5A);
-        EXPECT_EQ(r.ErrCmdRegs[9].Step, earlier == 9 ? StepOuterScan : 0);
-    }
-}
-
 struct SenseCase {
     const char* Faulty;
     uint8_t Outcome;

@@ -12,8 +12,8 @@
 #include "../app/TypingFixture.h"
 #include "../support/SimFixture.h"
 #include "app/Zelk.h"
-#include "platform/KeyCodes.h"
 #include "diag/Outcome.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
@@ -264,6 +264,26 @@ TEST_F(Runner, ThreeBadBlocksPassTheComprehensiveTestWithE202) {
     EXPECT_TRUE(Passed(15));
     EXPECT_TRUE(Zelk.RecordComprehensiveTestCode(0, true, true));
     EXPECT_EQ(Records[0].ErrorCode, 0xE202);
+}
+
+// Each test lists its own bad blocks, up to ten: a list left full by an earlier test of the drive
+// neither fails the next test nor keeps its blocks out of the record.
+TEST_F(Runner, EachTestStartsItsOwnBadBlockList) {
+    for (const bool comprehensive : {false, true}) {
+        Boot(std::string(HealthyDrive) + "unreadable = [100000]\n");
+        DriveResult& r = Records[0];
+        r.ErrEntryCount = 10;  // an earlier test of the run found ten
+        for (RegisterCapture& entry : r.ErrStatusRegs) entry.Step = 0x5A;
+        r.BadBlockCount = 0;
+        const bool passed = comprehensive ? Zelk.RunComprehensiveTest(0) : Zelk.RunQuickTest(0);
+        EXPECT_TRUE(passed) << comprehensive;
+        EXPECT_EQ(Zelk.Outcome, OutcomeNone) << comprehensive;
+        EXPECT_EQ(r.BadBlockCount, 1) << comprehensive;
+        ASSERT_EQ(r.ErrEntryCount, 1) << comprehensive;
+        const RegisterCapture& s = r.ErrStatusRegs[0];
+        EXPECT_EQ(s.Step, comprehensive ? StepAllScan : StepOuterScan);
+        EXPECT_EQ(uint32_t{s.Regs[4]} << 16 | uint32_t{s.Regs[3]} << 8 | s.Regs[2], 100000u);  // the LBA
+    }
 }
 
 TEST_F(Runner, ComprehensivePostSmartFailureIsStepEight) {
