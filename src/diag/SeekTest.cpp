@@ -47,7 +47,7 @@ bool CZelk::RandomSeekTest(int slot) {
                     return false;
                 }
             } else {
-                LoadTarget(*this, slot, t, tests::CSeekRandom::SeekReadSectors, ata::CmdReadSectors);
+                LoadTarget(*this, slot, t, tests::CSeekRandom::ReadSectors(LbaSectors), ata::CmdReadSectors);
                 if (!Execute(secondary, PioIn)) {
                     DriveResults[slot].StepCode = StepSeekTest;
                     if (!AnalyseCommandError(slot)) return false;  // a bad block lets it go on

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "log/TestLogRecord.h"
 #include "support/SimFixture.h"
@@ -121,6 +123,50 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// The sector commands of a trace (READ SECTORS, WRITE SECTORS, READ VERIFY, SEEK by LBA) that reach
+// past the last sector of a drive of `capacity` sectors, and how many there were in all.
+struct SectorCommands {
+    int Total = 0;
+    std::vector<std::string> Outside;
+};
+
+SectorCommands CheckSectorCommands(const std::string& trace, uint32_t capacity) {
+    SectorCommands found;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        auto field = [&](const char* name) {
+            const size_t at = line.find(std::string(" ") + name + "=");
+            return at == std::string::npos
+                       ? -1
+                       : std::stoi(line.substr(at + std::strlen(name) + 2, 2), nullptr, 16);
+        };
+        const int cmd = field("cmd"), dh = field("dh");
+        if ((cmd != 0x20 && cmd != 0x30 && cmd != 0x40 && cmd != 0x70) || !(dh & 0x40)) continue;
+        ++found.Total;
+        const uint32_t lba =
+            static_cast<uint32_t>((dh & 0x0F) << 24 | field("ch") << 16 | field("cl") << 8 | field("sn"));
+        const uint32_t count = cmd == 0x70         ? 1
+                               : field("cnt") == 0 ? 256
+                                                   : static_cast<uint32_t>(field("cnt"));
+        if (lba >= capacity || count > capacity - lba) found.Outside.push_back(line);
+    }
+    return found;
+}
+
+// Drives smaller than one seek-test read (64 sectors) and than one scan chunk (256) pass both
+// tests, and no command of either reaches past their last sector.
+TEST(ExitCodeModeSmallDrives, EveryCommandStaysInsideTheDrive) {
+    for (const uint32_t sectors : {1u, 63u, 64u, 65u, 256u, 257u}) {
+        simtest::ScratchDir dir;
+        const ZelkRun run = RunZelk(dir, Drive(Reserved, {}, static_cast<int>(sectors)), "S C");
+        EXPECT_EQ(run.Status, 0) << sectors << " sectors";
+        const SectorCommands commands = CheckSectorCommands(run.Trace, sectors);
+        EXPECT_GT(commands.Total, 2000) << sectors << " sectors: seeks and reads";
+        EXPECT_TRUE(commands.Outside.empty())
+            << sectors << " sectors, first outside: " << commands.Outside[0];
+    }
+}
 
 // Byte `offset` of the last test log record in a dump.
 int RecordByte(const std::string& dump, size_t offset) {
