@@ -2,6 +2,8 @@
 // button. It neither saves nor restores the screen; the caller draws its next screen over it.
 //
 // At most seven lines are shown (rows 10..16): an eighth would stand on the button row.
+#include <cstring>
+
 #include "ui/Console.h"
 #include "ui/DispCtl.h"
 
@@ -58,8 +60,16 @@ uint8_t CDispCtl::ResultDialog(uint8_t bg, uint8_t textColour, uint8_t frameColo
         PrintF("You can now use your %.20s", model);
     }
     if (showNumber == 1) {
+        // The number takes the place of the info row line's leading blanks, one blank before the
+        // line's words: "1 minutes.", "47 minutes.", "215 minutes." all start at column 15.
+        const int index = infoRow - FirstLineRow;
+        const char* words = index >= 0 && index < lineCount && index < MaxLines ? lines[index] : "";
+        GotoXY(15, infoRow);
+        PrintF("%*s", static_cast<int>(std::strlen(words)), "");
+        while (*words == ' ') ++words;
         GotoXY(15, infoRow);
         PrintF("%d", number);
+        if (*words) PrintF(" %s", words);
     }
 
     if (ask != 1) {

@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "../app/TypingFixture.h"
 #include "ui/DispCtl.h"
@@ -77,6 +79,19 @@ TEST_F(ResultDialogTest, NumberFormWritesOverTheLineStart) {
               0);
     EXPECT_EQ(Span(14, 15, 25), "47 minutes.");
     ExpectGolden("result-pass-offer");
+}
+
+// The estimate and the word keep one blank between them whatever the number of digits, and no
+// character of the line's own text is left behind.
+TEST_F(ResultDialogTest, NumberIsFollowedByOneBlankAndTheWords) {
+    const std::pair<int16_t, const char*> cases[] = {
+        {1, "1 minutes.  "}, {47, "47 minutes. "}, {215, "215 minutes."}, {1000, "1000 minutes."}};
+    for (const auto& [minutes, row] : cases) {
+        Type({{KeyEsc}});
+        Ui.ResultDialog(7, 0, 2, 2, "P A S S", 6, OfferLines, 1, 0, 0, 14, nullptr, 0, Suffix, 1, minutes);
+        EXPECT_EQ(Span(14, 15, 15 + static_cast<int>(std::strlen(row)) - 1), row) << minutes;
+        EXPECT_EQ(Span(14, 28, 66), std::string(39, ' ')) << minutes;
+    }
 }
 
 TEST_F(ResultDialogTest, YesNoFormFlushesKeysTypedAhead) {
