@@ -173,7 +173,15 @@ struct SatBus::Impl {
 
     uint8_t ReadRegister(int channel, int reg) {
         Position& p = Selected(channel);
-        if (!p.Present()) return Floating;
+        if (!p.Present()) {
+            // The other device answers for a missing one: Status 00h, the shared register file.
+            Position& other = Positions[channel * 2 + 1 - Channels[channel].Selected];
+            if (!other.Present()) return Floating;
+            if (reg == RegStatus) return 0x00;
+            Settle(other, false);
+            if (other.State == Phase::InFlight || other.State == Phase::Hung) return ata::StatusBSY;
+            return RegisterOf(other.Registers, reg);
+        }
         Settle(p, reg == RegStatus);
         const ResultRegisters& r = p.Registers;
         switch (p.State) {
@@ -187,6 +195,10 @@ struct SatBus::Impl {
             case Phase::Collecting:
                 break;
         }
+        return RegisterOf(r, reg);
+    }
+
+    static uint8_t RegisterOf(const ResultRegisters& r, int reg) {
         switch (reg) {
             case RegError:
                 return r.Error;

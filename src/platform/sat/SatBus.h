@@ -12,7 +12,10 @@
 //                     without reaching the device
 //   kernel gave up    the position keeps BSY (until a software reset), so ZELK's own limit
 //                     decides, as with a hung drive on the ports
-//   empty position    the bus floats: every register reads FFh
+//   empty position    a channel without any device floats: every register reads FFh; on a
+//                     channel with one device, selecting the missing one reads Status 00h and
+//                     the other registers from the present device (it answers for the missing
+//                     one, as ATA has it), so ZELK can select a slave behind an absent master
 //   SRST              answered as a channel would after a reset (Status 50h, the ATA signature,
 //                     device 0 selected); the devices themselves are not reset
 // After a command that wrote sectors the kernel's cached copy of that disk is dropped.

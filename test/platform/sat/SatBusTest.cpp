@@ -361,26 +361,42 @@ TEST(SatBus, DataInIsReadSectorBySectorWithDrq) {
     EXPECT_EQ(std::memcmp(words.data(), pattern.data(), pattern.size()), 0);
 }
 
-TEST(SatBus, EmptyPositionsFloatAndSelectionPicksTheDevice) {
-    SatPc pc({1, 2});
+TEST(SatBus, EmptyPositionsAndSelection) {
+    SatPc pc({1});
     sat::SatBus& bus = pc.Bus();
-    // Primary: only the slave. After power-on device 0 is selected: nothing there.
-    for (uint16_t port = PortError; port <= PortStatus; ++port)
+    const uint16_t secondary = PortData - SecondaryOffset;
+    // No device on the secondary channel: it floats.
+    for (uint16_t port = secondary + 1; port <= secondary + 7; ++port)
         EXPECT_EQ(bus.In8(port), 0xFF) << std::hex << port;
-    EXPECT_EQ(bus.In8(AltStatus), 0xFF);
+    EXPECT_EQ(bus.In8(PortAltStatus - SecondaryOffset), 0xFF);
+    // Primary: only the slave. With the missing master selected (after power-on), Status reads 00h
+    // (not busy: the slave can be selected) and the other registers are the slave's.
+    EXPECT_EQ(bus.In8(Status), 0x00);
+    EXPECT_EQ(bus.In8(AltStatus), 0x00);
+    EXPECT_EQ(bus.In8(PortSectorCount), 0x01);
     bus.Out8(PortDeviceHead, 0xB0);
     EXPECT_EQ(bus.In8(Status), StatusDRDY | StatusDSC);
     bus.Out8(PortCommand, CmdIdentify);
     EXPECT_EQ(WaitNotBusy(bus), StatusDRDY | StatusDSC | StatusDRQ);
-    EXPECT_EQ(pc.Device(1).Sent.size(), 1u);
-    EXPECT_EQ(pc.Device(2).Sent.size(), 0u);
-    // A command to the empty master goes nowhere.
     uint32_t sector[SectorDwords];
     bus.InStr32(PortData, sector, SectorDwords);
+    EXPECT_EQ(pc.Device(1).Sent.size(), 1u);
+    // A command to the missing master goes nowhere.
     bus.Out8(PortDeviceHead, 0xA0);
     bus.Out8(PortCommand, CmdIdentify);
-    EXPECT_EQ(bus.In8(Status), 0xFF);
+    EXPECT_EQ(bus.In8(Status), 0x00);
     EXPECT_EQ(pc.Device(1).Sent.size(), 1u);
+}
+
+TEST(SatBus, ACAtaScanFindsASlaveBehindAMissingMaster) {
+    SatPc pc({3});
+    pc.Device(3).Script.push_back(Reply(sattest::Success(0x50), 1));
+    Ata ata;
+    ata.TimeoutSeconds = 2;
+    ata.SoftReset(true);
+    ata.LoadTaskFile(0, 1, 1, 0, 0, 0xB0, CmdIdentify);
+    EXPECT_TRUE(ata.Execute(true, PioIn)) << ata.ErrorText;
+    EXPECT_EQ(pc.Device(3).Sent.size(), 1u);
 }
 
 TEST(SatBus, SoftResetAnswersWithTheSignatureWithoutTouchingTheDevice) {
