@@ -1,6 +1,7 @@
 // What the SAT backend itself costs per command: READ VERIFY of 256 sectors through CAta and the
 // SAT channels to a device that answers at once with the kernel's success sense (registers,
-// CDB, sense decoding, no system call). Target: at most 2 us per command, so that ZELK keeps 0.9
+// CDB, sense decoding, no system call). Target: at most 2 us of processor time per command (the
+// CPU column; real time adds whatever else the machine runs), so that ZELK keeps 0.9
 // times the rate of a tool that sends the same commands itself (some 100 us each or more).
 #include <benchmark/benchmark.h>
 
