@@ -295,7 +295,10 @@ bool DeviceHost::HasRawIo() const {
 
 std::unique_ptr<SgTransport> DeviceHost::Open(const std::string& commandNode, const std::string& blockNode,
                                               int& error) const {
-    const int blockFd = open((root_ + blockNode).c_str(), O_RDWR | O_EXCL | O_NONBLOCK | O_CLOEXEC);
+    // Read-only is enough to hold it (O_EXCL), to drop its cache and, with CAP_SYS_RAWIO, for any
+    // SG_IO; a CD/DVD drive's block node refuses to open for writing, and would be refused for
+    // that rather than for what it is.
+    const int blockFd = open((root_ + blockNode).c_str(), O_RDONLY | O_EXCL | O_NONBLOCK | O_CLOEXEC);
     if (blockFd < 0) {
         error = errno;
         return nullptr;
