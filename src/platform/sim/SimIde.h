@@ -2,8 +2,10 @@
 // CAta talks to when ZELK runs on a bay.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/Pc.h"
@@ -12,6 +14,22 @@
 
 namespace sim {
 
+// Answers of a drive rewritten from outside, for fuzzing what the program makes of drive data. Each
+// hook gets what the drive would answer and may change it. Registers are indexed as on the channel:
+// 1 Error/Features .. 6 Device/Head.
+class DriveAnswers {
+public:
+    virtual ~DriveAnswers() = default;
+    // A command as the drive received it, before the drive acts on it.
+    virtual void Command(uint8_t opcode, const std::array<uint8_t, 7>& registers) = 0;
+    // The data block of a data-in command other than a media read (IDENTIFY, SMART data and
+    // thresholds, vendor log pages and sense data, the buffer, the reserved area).
+    virtual void Data(uint8_t opcode, std::span<uint8_t> block) = 0;
+    // The end of a command: Status (BSY and DRQ stay the drive's), Error and the registers shown.
+    virtual void Ending(uint8_t opcode, uint8_t& status, uint8_t& error,
+                        std::array<uint8_t, 7>& registers) = 0;
+};
+
 // Misbehaviour no bay file asks for, for the protocol tests of the program.
 struct DriveQuirks {
     bool NeverDsc = false;      // DSC is never set in Status
@@ -19,6 +37,7 @@ struct DriveQuirks {
     bool ExtraDrq = false;      // DRQ stays asserted for one more sector after the last one
     uint64_t ExtraBusyUs = 0;   // every command stays busy this much longer before it ends
     uint8_t AbortError = 0x04;  // Error register of an aborted command
+    DriveAnswers* Answers = nullptr;
 };
 
 // Port costs in pace "instant" (simulated time spent per access, so polling takes time): 1 us per

@@ -21,7 +21,6 @@ constexpr uint8_t FlagVendor = 0x02;  // refused until C1h gave the access key
 constexpr uint8_t StatusBusy = StatusBSY | StatusDRDY | StatusDSC;
 
 constexpr SenseCode SenseNone{0x00, 0x00, 0x00};
-constexpr SenseCode SenseInvalidCommand{0x05, 0x20, 0x00};
 constexpr SenseCode SenseInvalidField{0x05, 0x24, 0x00};
 constexpr SenseCode SenseOutOfRange{0x05, 0x21, 0x00};
 constexpr SenseCode SenseRejected{0x0B, 0x00, 0x00};
@@ -137,6 +136,7 @@ void SimDrive::WriteCommand(uint8_t opcode) {
     dataIn_ = false;
     moved_ = 0;
     extraDrq_ = false;
+    if (quirks_.Answers) quirks_.Answers->Command(opcode, issued_);
     if (MatchesCommand(config_.Hang, opcode)) {
         if (config_.HangSeconds == 0) {
             hung_ = true;
@@ -168,6 +168,10 @@ void SimDrive::Finish(uint8_t error, SenseCode sense) {
     next_ = nullptr;
     status_ = ReadyStatus() | (error ? StatusERR : 0);
     error_ = error;
+    if (quirks_.Answers) {
+        quirks_.Answers->Ending(opcode_, status_, error_, out_);
+        status_ &= static_cast<uint8_t>(~(StatusBSY | StatusDRQ));
+    }
     if (opcode_ != CmdReadSense) sense_ = error ? sense : SenseNone;
     if (quirks_.ExtraDrq && dataIn_ && !error && moved_ > 0) {
         // One block too many: DRQ stays up until the host takes it.
@@ -257,6 +261,7 @@ void SimDrive::BeginDataIn(uint16_t sectors, SectorStep produce, uint64_t firstU
     index_ = 0;
     sectorStep_ = produce;
     perSectorUs_ = perSectorUs;
+    if (quirks_.Answers && produce == &SimDrive::ProduceBlock) quirks_.Answers->Data(opcode_, transfer_);
     if (quirks_.NoDataDrq) {
         Busy(firstUs, &SimDrive::Complete);
         return;

@@ -1,0 +1,44 @@
+// The bay-file loader on any text. What must hold besides the sanitizers' silence:
+//   - a refused file gives one line that names a position inside the text;
+//   - an accepted bay keeps its promises (a drive per slot at most, slots 0..3, sizes of 28-bit
+//     LBA, at most 30 attributes), and a simulated PC can be built from it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/sim/Bay.h"
+#include "platform/sim/SimPc.h"
+
+namespace {
+
+[[noreturn]] void Violation(const char* what, const std::string& detail = {}) {
+    std::fprintf(stderr, "INVARIANT VIOLATED: %s %s\n", what, detail.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    sim::BayConfig bay;
+    sim::BayError error;
+    if (!sim::LoadBayText(text, "fuzz.toml", "/nonexistent", bay, error)) {
+        const std::string message = error.Message();
+        if (message.find('\n') != std::string::npos || message.find('\r') != std::string::npos)
+            Violation("message of more than one line:", message);
+        if (error.Line < 0 || error.Column < 0) Violation("position before the text:", message);
+        return 0;
+    }
+    bool slots[4] = {};
+    for (const sim::DriveConfig& drive : bay.Drives) {
+        if (drive.Slot < 0 || drive.Slot > 3 || slots[drive.Slot])
+            Violation("slot out of range or taken twice");
+        slots[drive.Slot] = true;
+        if (drive.Sectors < 1 || drive.Sectors > 268435455) Violation("size beyond 28-bit LBA");
+        if (drive.Attributes && drive.Attributes->size() > 30) Violation("more than 30 attributes");
+    }
+    bay.Machine.StateDir.clear();  // nothing of a fuzzed bay reaches the disk
+    bay.Machine.PaceMode = sim::Pace::Instant;
+    sim::SimPc pc(bay);
+    return 0;
+}
