@@ -93,8 +93,9 @@ sim::BayConfig BayFor(FuzzedDataProvider& in) {
     d.Model = ModelFor(in);
     d.Serial = "      TV0A12345987";
     d.Firmware = "A1B2C3D4";
-    // Small drives: the whole-drive scan is a command per 256 sectors.
-    d.Sectors = in.ConsumeIntegralInRange<uint32_t>(1, 1u << 17);
+    // Small drives (the whole-drive scan is a command per 256 sectors), yet large enough for an area
+    // that only the COMPREHENSIVE TEST reads (between the outer 150 MB and the inner 50 MB).
+    d.Sectors = in.ConsumeIntegralInRange<uint32_t>(1, 1u << 19);
     d.Smart = static_cast<sim::SmartMode>(in.ConsumeIntegralInRange(0, 2));
     d.ZeroTiming = in.ConsumeBool();
     const int faults = in.ConsumeIntegralInRange(0, 12);
@@ -205,6 +206,13 @@ bool DocumentedCode(uint16_t code) {
     return groups.count(code >> 8) && details.count(code & 0xFF);
 }
 
+// ZELK_FUZZ_OUTCOMES=1: one line per input on standard error, to see which outcomes a corpus
+// reaches (and to pick seeds that reach many).
+void ShowOutcome(const char* run, int value) {
+    static const bool show = std::getenv("ZELK_FUZZ_OUTCOMES") != nullptr;
+    if (show) std::fprintf(stderr, "outcome %s %X\n", run, value);
+}
+
 // The interactive mode's path for drive 0 once it is chosen: the QUICK TEST and its chain of
 // dialogs, every question answered Yes.
 void RunAsInteractive(CZelk& zelk) {
@@ -217,6 +225,8 @@ void RunAsInteractive(CZelk& zelk) {
         if (zelk.DriveResults[0].Tested && !DocumentedCode(zelk.DriveResults[0].ErrorCode))
             Violation("error code outside the documented groups and details", zelk.DriveResults[0].ErrorCode);
     }
+    ShowOutcome("interactive",
+                zelk.DriveResults[0].Tested ? zelk.DriveResults[0].ErrorCode : zelk.DriveResults[0].Kind);
     zelk.FreeBuffers();
 }
 
@@ -247,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* argv[] = {"zelk", "S", "C", nullptr};
         const int status = app::ProgramEntry(3, argv, zelk);
         if (!DocumentedExitStatus(status)) Violation("exit status outside the documented table", status);
+        ShowOutcome("S-C", status);
     }
     return 0;
 }
