@@ -1,5 +1,5 @@
 // The bay-file loader on any text. What must hold besides the sanitizers' silence:
-//   - a refused file gives one line that names a position inside the text;
+//   - a refused file gives one line of bounded length, free of control characters;
 //   - an accepted bay keeps its promises (a drive per slot at most, slots 0..3, sizes of 28-bit
 //     LBA, at most 30 attributes), and a simulated PC can be built from it.
 #include <cstdio>
@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::BayError error;
     if (!sim::LoadBayText(text, "fuzz.toml", "/nonexistent", bay, error)) {
         const std::string message = error.Message();
-        if (message.find('\n') != std::string::npos || message.find('\r') != std::string::npos)
-            Violation("message of more than one line:", message);
+        if (message.size() > 300) Violation("message longer than 300 characters:", message);
+        for (unsigned char c : message)
+            if (c < 0x20 || c == 0x7F) Violation("control character in the message:", message);
         if (error.Line < 0 || error.Column < 0) Violation("position before the text:", message);
         return 0;
     }
