@@ -37,32 +37,40 @@ bool CZelk::PrepareBatch(bool& quit) {
     return true;
 }
 
-// Runs the QUICK TEST (and with "C" the COMPREHENSIVE TEST) on drive 0 and records, times and saves
-// each result. Returns the exit code the exit-code mode reports.
+// Runs the QUICK TEST (and with "C" the COMPREHENSIVE TEST) on drive 0 and records, times, saves
+// and reports each result. Returns the exit code the exit-code mode reports.
 int CZelk::RunBatchTests(char letter, bool summary) {
     Outcome = BadBlockWarning = AbortFlag = 0;
     EstimateMinutes = 0;
     modes::DrawWorkArea(*this);
+    // A test that ends the run: its report object carries the exit-code mode's status.
+    const auto ended = [&](ReportedTest test, int exitCode) {
+        ReportTest(0, test, summary ? NoExitStatus : exitCode);
+        return exitCode;
+    };
 
     bool result = false;
-    if (!RunQuickTestOn(0, result)) return ExitQuickAbandoned;
+    if (!RunQuickTestOn(0, result)) return ended(ReportedTest::Quick, ExitQuickAbandoned);
     bool passed = RecordQuickTestCode(0, result, false);
     StoreQuickTimes(0);
     if (!SaveTestLog(0)) return ReportBatchLogFailure(GroupQuickFail, summary);
-    if (!passed) return DriveResults[0].ErrorCode & 0xFF;
-    if (!IsComprehensive(letter)) return 0;
+    if (!passed) return ended(ReportedTest::Quick, DriveResults[0].ErrorCode & 0xFF);
+    if (!IsComprehensive(letter)) return ended(ReportedTest::Quick, 0);
+    ReportTest(0, ReportedTest::Quick);  // the run goes on
 
     ClearTestCounters(0);
     result = RunComprehensiveTest(0);
-    if (AbortFlag == 1) return ExitCompAbandoned;
+    if (AbortFlag == 1) return ended(ReportedTest::Comprehensive, ExitCompAbandoned);
     passed = RecordComprehensiveTestCode(0, result, false);
     StoreCompTimes(0);
     if (!SaveTestLog(0)) return ReportBatchLogFailure(GroupCompFail, summary);
-    return passed ? 0 : DriveResults[0].ErrorCode & 0xFF;
+    return ended(ReportedTest::Comprehensive, passed ? 0 : DriveResults[0].ErrorCode & 0xFF);
 }
 
 int CZelk::ReportBatchLogFailure(uint8_t group, bool summary) {
     RecordErrorCode(0, 0, group, DetailLogSaveFailed);
+    ReportTest(0, group == GroupQuickFail ? ReportedTest::Quick : ReportedTest::Comprehensive,
+               summary ? NoExitStatus : DetailLogSaveFailed);
     if (summary) ShowOutcome(0, static_cast<uint8_t>(OutcomeDialog::LogFailed));
     return DetailLogSaveFailed;
 }

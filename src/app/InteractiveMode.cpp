@@ -65,7 +65,10 @@ int CZelk::RunInteractive() {
         switch (DriveResults[selected].Kind) {
             case KindSupported: {
                 bool result = false;
-                if (RunQuickTestOn(selected, result)) AfterQuickTest(selected, result);
+                if (RunQuickTestOn(selected, result))
+                    AfterQuickTest(selected, result);
+                else
+                    ReportTest(selected, ReportedTest::Quick);  // abandoned
                 break;
             }
             case KindNotSupported:

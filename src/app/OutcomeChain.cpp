@@ -1,6 +1,7 @@
 // After a QUICK TEST in the interactive mode: the code, the times, the log record, and the chain
 // of result dialogs (restore bad blocks, offer the COMPREHENSIVE TEST, the closing verdict). Each
-// code is recorded before the dialog that shows it.
+// code is recorded before the dialog that shows it; each test's report object is handed over
+// with its log record (SaveOrReport), before the dialogs that wait for a key.
 #include "app/OutcomeDialogs.h"
 #include "app/Zelk.h"
 
@@ -14,10 +15,14 @@ bool CZelk::ShowOutcome(int slot, uint8_t dialog) {
 }
 
 bool CZelk::SaveOrReport(int slot, uint8_t failGroup) {
-    if (SaveTestLog(slot)) return true;
-    RecordErrorCode(slot, 0, failGroup, DetailLogSaveFailed);
-    ShowOutcome(slot, static_cast<uint8_t>(OutcomeDialog::LogFailed));
-    return false;
+    const ReportedTest test = failGroup == GroupQuickFail  ? ReportedTest::Quick
+                              : failGroup == GroupCompFail ? ReportedTest::Comprehensive
+                                                           : ReportedTest::Restoration;
+    const bool saved = SaveTestLog(slot);
+    if (!saved) RecordErrorCode(slot, 0, failGroup, DetailLogSaveFailed);
+    ReportTest(slot, test);
+    if (!saved) ShowOutcome(slot, static_cast<uint8_t>(OutcomeDialog::LogFailed));
+    return saved;
 }
 
 void CZelk::AfterQuickTest(int slot, bool result) {
@@ -46,6 +51,7 @@ void CZelk::AfterQuickTest(int slot, bool result) {
             SaveOrReport(slot, GroupQuickRestoreFailed);
             return;
         }
+        ReportTest(slot, ReportedTest::Restoration);  // no code of its own: the chain goes on
         AfterComprehensiveTest(slot, true);
         return;
     }
@@ -67,7 +73,10 @@ void CZelk::AfterComprehensiveTest(int slot, bool afterRestore) {
     auto show = [&](OutcomeDialog dialog) { return ShowOutcome(slot, static_cast<uint8_t>(dialog)); };
 
     const bool result = RunComprehensiveTest(slot);
-    if (AbortFlag == 1) return;
+    if (AbortFlag == 1) {
+        ReportTest(slot, ReportedTest::Comprehensive);
+        return;
+    }
     const bool passed = RecordComprehensiveTestCode(slot, result, true);
     StoreCompTimes(slot);
     if (!SaveOrReport(slot, GroupCompFail)) return;

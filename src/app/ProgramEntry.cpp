@@ -1,5 +1,6 @@
 #include "app/ProgramEntry.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/ExitCodes.h"
@@ -63,9 +64,18 @@ void Closing(const VideoModeGuard& video) {
 
 }  // namespace
 
-void ZelkRunModes::Interactive() { zelk_.RunInteractive(); }
-void ZelkRunModes::SummaryBatch(char runLetter) { zelk_.RunSummaryBatch(runLetter); }
-int ZelkRunModes::ExitCodeBatch(char modeLetter) { return zelk_.RunExitCodeBatch(modeLetter); }
+void ZelkRunModes::Interactive() {
+    zelk_.ReportRun.Mode = "interactive";
+    zelk_.RunInteractive();
+}
+void ZelkRunModes::SummaryBatch(char runLetter) {
+    zelk_.ReportRun.Mode = "summary";
+    zelk_.RunSummaryBatch(runLetter);
+}
+int ZelkRunModes::ExitCodeBatch(char modeLetter) {
+    zelk_.ReportRun.Mode = "exit-code";
+    return zelk_.RunExitCodeBatch(modeLetter);
+}
 
 int ProgramEntry(int argc, const char* const* argv, RunModes& modes) {
     const char runLetter = argc > 1 ? argv[1][0] : '\0';
@@ -109,6 +119,7 @@ int ProgramEntry(int argc, const char* const* argv, RunModes& modes) {
 }
 
 int ProgramEntry(int argc, const char* const* argv, CZelk& zelk) {
+    zelk.ReportRun.Arguments.assign(argv + std::min(argc, 1), argv + argc);
     ZelkRunModes modes(zelk);
     return ProgramEntry(argc, argv, modes);
 }

@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "app/DriveResult.h"
+#include "app/TestJournal.h"
 #include "diag/DrvInfo.h"
 #include "diag/ErrorCodes.h"
 #include "diag/Outcome.h"
+#include "diag/Runner.h"
 #include "diag/SmartCheck.h"
 #include "ident/Ident.h"
+#include "report/ReportRun.h"
 #include "smart/Smart.h"
 #include "ui/DispCtl.h"
 
@@ -25,6 +28,9 @@ public:
     uint16_t EstimateMinutes = 0;
     uint8_t ClockDate0[4] = {}, ClockDate1[4] = {}, ClockDate2[4] = {};
     uint8_t ClockTime0[3] = {}, ClockTime1[3] = {}, ClockTime2[3] = {};
+    // For the run report: what the test under way did, and what the report keeps across the run.
+    TestJournal Journal;
+    report::ReportRun ReportRun;
 
     // ---- records and durations (app/) ----
     void ClearTestCounters(int slot);
@@ -104,6 +110,9 @@ public:
     bool RunQuickTest(int slot);
     bool RunComprehensiveTest(int slot);
     bool QuitAfterStep();                                   // the quit poll after a passed step
+    // The checklist: the step's label while it runs, and its mark once it passed (noted in Journal).
+    void MarkStepRunning(const TestStep& step);
+    void MarkStepPassed(const TestStep& step);
     bool StepFailed(int slot, uint8_t step, bool analyse);  // end reading, StepCode; false
 
     // ---- test log and clock (log/) ----
@@ -122,6 +131,12 @@ public:
     // century << 8 | year, the capture's last two date bytes read as a little-endian word).
     static int32_t ClockToSeconds(uint8_t day, uint8_t month, uint16_t yearWord, uint8_t hours,
                                   uint8_t minutes, uint8_t seconds);
+
+    // ---- run report (report/) ----
+    // Hands the object of the test that just ended on `slot` to the PC's report, if it keeps one
+    // (ZELK_REPORT), and starts Journal afresh. Called once per ended test, abandoned ones too,
+    // after its code is recorded and its log saved and before any dialog waits for a key.
+    void ReportTest(int slot, ReportedTest test, int exitStatus = NoExitStatus);
 
     // ---- screens and run modes (app/) ----
     void ShowTitle();

@@ -4,15 +4,7 @@
 #include "diag/Runner.h"
 #include "ui/Console.h"
 
-namespace {
-
-struct CompStep {
-    int Row;
-    const char* Label;
-};
-constexpr CompStep AllScan{14, "Media Scan for All Area"}, PostSmart{15, "Post-SMART Check"};
-
-}  // namespace
+using namespace steps;
 
 bool CZelk::RunComprehensiveTest(int slot) {
     StartBadBlockList(slot);
@@ -21,24 +13,24 @@ bool CZelk::RunComprehensiveTest(int slot) {
     SetTextAttr(0x20);
     GotoXY(15, 12);
     PutText("The following tests are being performed on the drive.");
-    for (const CompStep* step : {&AllScan, &PostSmart}) {
-        GotoXY(14, step->Row);
-        PrintF("[ ] %s", step->Label);
+    for (const TestStep& step : ComprehensiveTestSteps) {
+        GotoXY(14, step.Row);
+        PrintF("[ ] %s", step.Label);
     }
     DrawAbortStatusLine(*this);
     DrawProgressBar(ProgressTest, ProgressRowComprehensive);
     CaptureClock(0);
 
-    MarkStepRunning(AllScan.Row, AllScan.Label);
+    MarkStepRunning(AllScan);
     if (!ScanAllArea(slot)) return StepFailed(slot, StepAllScan, false);  // the scan analysed its reads
     if (AbortFlag == 1) return true;
-    MarkStepPassed(AllScan.Row, AllScan.Label);
+    MarkStepPassed(AllScan);
     if (QuitAfterStep()) return true;
 
-    MarkStepRunning(PostSmart.Row, PostSmart.Label);
+    MarkStepRunning(CompPostSmart);
     SmartStatus = PostSmartCheck(slot);
     if (PostSmartFailed(SmartStatus)) return StepFailed(slot, StepCompPostSmart, true);
-    MarkStepPassed(PostSmart.Row, PostSmart.Label);
+    MarkStepPassed(CompPostSmart);
     if (QuitAfterStep()) return true;
     CaptureClock(1);
     return true;

@@ -20,16 +20,7 @@ constexpr float BytesPerSectorInMb = 0.000512f;
 constexpr uint8_t PanelText = 0x20, LabelRunning = 0xAF;
 constexpr int LabelColumn = 18, MarkColumn = 15;
 
-struct QuickStep {
-    int Row;
-    const char* Label;
-};
-constexpr QuickStep PreSmart{12, "Pre-SMART Check"}, BufferTest{13, "Buffer Write/Read Test"},
-    OuterScan{14, "Media Scan for Outer Area (LBA first 150MB)"},
-    InnerScan{15, "Media Scan for Inner Area (LBA last 50MB)"},
-    SeekTest{16, "Fundamental Seek Test (Random Seek and Random Read)"}, PostSmart{17, "Post-SMART Check"};
-constexpr const QuickStep* QuickSteps[] = {&PreSmart,  &BufferTest, &OuterScan,
-                                           &InnerScan, &SeekTest,   &PostSmart};
+using namespace steps;
 
 // The bar cells the runner fills for the buffer test (the scans and the seek test fill theirs).
 constexpr int BufferTestCells = 10;
@@ -59,18 +50,20 @@ bool PostSmartFailed(uint8_t result) {
            result == SmartCheckPreFailure;
 }
 
-void MarkStepRunning(int row, const char* label) {
+void CZelk::MarkStepRunning(const TestStep& step) {
+    Journal.StepBegun = step.Code;
     SetTextAttr(LabelRunning);
-    GotoXY(LabelColumn, row);
-    PutText(label);
+    GotoXY(LabelColumn, step.Row);
+    PutText(step.Label);
 }
 
-void MarkStepPassed(int row, const char* label) {
+void CZelk::MarkStepPassed(const TestStep& step) {
+    Journal.StepPassed = step.Code;
     SetTextAttr(PanelText);
-    GotoXY(MarkColumn, row);
+    GotoXY(MarkColumn, step.Row);
     PutText("o");
-    GotoXY(LabelColumn, row);
-    PutText(label);
+    GotoXY(LabelColumn, step.Row);
+    PutText(step.Label);
 }
 
 void DrawAbortStatusLine(CDispCtl& ui) {
@@ -138,31 +131,31 @@ bool CZelk::RunQuickTest(int slot) {
     SetTextAttr(PanelText);
     GotoXY(15, 11);
     PutText("The following tests are being performed on the drive.");
-    for (const QuickStep* step : QuickSteps) {
-        GotoXY(14, step->Row);
-        PrintF("[ ] %s", step->Label);
+    for (const TestStep& step : QuickTestSteps) {
+        GotoXY(14, step.Row);
+        PrintF("[ ] %s", step.Label);
     }
     DrawAbortStatusLine(*this);
     DrawProgressBar(ProgressTest, ProgressRowQuick);
     CaptureClock(0);
 
     // Step 1.
-    MarkStepRunning(PreSmart.Row, PreSmart.Label);
+    MarkStepRunning(PreSmart);
     SmartStatus = PreSmartCheck(slot);
     if (PreSmartFailed(SmartStatus)) return StepFailed(slot, StepPreSmart, true);
-    MarkStepPassed(PreSmart.Row, PreSmart.Label);
+    MarkStepPassed(PreSmart);
     if (QuitAfterStep()) return true;
 
     // Step 2.
-    MarkStepRunning(BufferTest.Row, BufferTest.Label);
+    MarkStepRunning(BufferTest);
     if (!BufferWriteReadTest(slot)) return StepFailed(slot, StepBufferTest, true);
     if (AbortFlag == 1) return true;
-    MarkStepPassed(BufferTest.Row, BufferTest.Label);
+    MarkStepPassed(BufferTest);
     for (int cell = 0; cell < BufferTestCells; ++cell) ProgressCell(ProgressTest, ProgressRowQuick, cell);
     if (QuitAfterStep()) return true;
 
     // Step 3, timed: readings 0 and 1 frame the scan, then the test's start time goes back.
-    MarkStepRunning(OuterScan.Row, OuterScan.Label);
+    MarkStepRunning(OuterScan);
     uint8_t testStart[3];
     std::copy(ClockTime0, ClockTime0 + 3, testStart);
     const auto putBackTestStart = [&] { std::copy(testStart, testStart + 3, ClockTime0); };
@@ -176,7 +169,7 @@ bool CZelk::RunQuickTest(int slot) {
         putBackTestStart();
         return true;
     }
-    MarkStepPassed(OuterScan.Row, OuterScan.Label);
+    MarkStepPassed(OuterScan);
     if (QuitAfterStep()) {
         putBackTestStart();
         return true;
@@ -193,24 +186,24 @@ bool CZelk::RunQuickTest(int slot) {
     putBackTestStart();
 
     // Step 4.
-    MarkStepRunning(InnerScan.Row, InnerScan.Label);
+    MarkStepRunning(InnerScan);
     if (!ScanInnerArea(slot)) return StepFailed(slot, StepInnerScan, false);
     if (AbortFlag == 1) return true;
-    MarkStepPassed(InnerScan.Row, InnerScan.Label);
+    MarkStepPassed(InnerScan);
     if (QuitAfterStep()) return true;
 
     // Step 5.
-    MarkStepRunning(SeekTest.Row, SeekTest.Label);
+    MarkStepRunning(SeekTest);
     if (!RandomSeekTest(slot)) return StepFailed(slot, StepSeekTest, false);
     if (AbortFlag == 1) return true;
-    MarkStepPassed(SeekTest.Row, SeekTest.Label);
+    MarkStepPassed(SeekTest);
     if (QuitAfterStep()) return true;
 
     // Step 6.
-    MarkStepRunning(PostSmart.Row, PostSmart.Label);
+    MarkStepRunning(QuickPostSmart);
     SmartStatus = PostSmartCheck(slot);
     if (PostSmartFailed(SmartStatus)) return StepFailed(slot, StepQuickPostSmart, true);
-    MarkStepPassed(PostSmart.Row, PostSmart.Label);
+    MarkStepPassed(QuickPostSmart);
     if (QuitAfterStep()) return true;
     CaptureClock(1);
     return true;

@@ -12,11 +12,8 @@ constexpr uint8_t HardwareErrorKey = 0x04;
 constexpr HardwareEntry HardwareEntries[] = {{0x03, 0x80}, {0xC4, 0x01}, {0x15, 0x01}};
 
 bool HasHardwareEntry(const ErrorLogEntry* entries, uint8_t count) {
-    for (uint8_t i = 0; i < count && i < drvinfo::EntryCapacity; ++i) {
-        if (entries[i].SenseKey != HardwareErrorKey) continue;
-        for (const auto& h : HardwareEntries)
-            if (entries[i].Asc == h.Asc && entries[i].Ascq == h.Ascq) return true;
-    }
+    for (uint8_t i = 0; i < count && i < drvinfo::EntryCapacity; ++i)
+        if (IsHardwareEntry(entries[i])) return true;
     return false;
 }
 
@@ -39,6 +36,13 @@ SmartCheckResult SmartStatusPart(CZelk& z, int slot, bool& finished) {
 
 }  // namespace
 
+bool IsHardwareEntry(const ErrorLogEntry& entry) {
+    if (entry.SenseKey != HardwareErrorKey) return false;
+    for (const auto& h : HardwareEntries)
+        if (entry.Asc == h.Asc && entry.Ascq == h.Ascq) return true;
+    return false;
+}
+
 SmartCheckResult CZelk::PreSmartCheck(int slot) {
     bool finished = false;
     return SmartStatusPart(*this, slot, finished);
@@ -50,15 +54,18 @@ SmartCheckResult CZelk::PostSmartCheck(int slot) {
     if (!ident::TraitsOf(FamilyCode).KeepsErrorLog) return SmartCheckPass;
 
     if (const uint8_t r = ReadAll(slot); r != SmartReadOk) return static_cast<SmartCheckResult>(r);
+    Journal.SmartTablesRead = true;
     // Paired by position in the two tables, as the drive lists them.
     for (int i = 0; i < smart::EntryCount; ++i) {
         const bool preFailure = Attributes[i].Flags & 0x01;
         if (preFailure && Thresholds[i].Threshold >= Attributes[i].Worst) return SmartCheckPreFailure;
     }
 
-    ReadErrorLog(slot, FamilyCode, drvinfo::PageErrors, ErrorEntries);
+    if (ReadErrorLog(slot, FamilyCode, drvinfo::PageErrors, ErrorEntries) == ErrorLogOk)
+        Journal.NoteErrorPage(0, ErrorEntries, ErrorLogCount);
     if (HasHardwareEntry(ErrorEntries, ErrorLogCount)) return SmartCheckErrorLog;
-    ReadErrorLog(slot, FamilyCode, drvinfo::PageSecondErrors, ErrorEntries);
+    if (ReadErrorLog(slot, FamilyCode, drvinfo::PageSecondErrors, ErrorEntries) == ErrorLogOk)
+        Journal.NoteErrorPage(1, ErrorEntries, SecondLogCount);
     if (HasHardwareEntry(ErrorEntries, SecondLogCount)) return SmartCheckErrorLog;
     return SmartCheckPass;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "diag/DrvInfo.h"
 #include "smart/Smart.h"
 
 enum SmartCheckResult : uint8_t {
@@ -17,3 +18,6 @@ enum SmartCheckResult : uint8_t {
     SmartCheckErrorLog = 0x30,    // a listed hardware-error entry in the drive's error log
     SmartCheckPreFailure = 0x31,  // a pre-failure attribute's worst value reached its threshold
 };
+
+// Whether an error-log entry is one of the hardware errors (sense key 04h) that fail the drive.
+bool IsHardwareEntry(const ErrorLogEntry& entry);

@@ -28,11 +28,21 @@ private:
     CAta& ata_;
 };
 
+// The record as built, for the run report.
+void NoteLogRecord(LogSaveNote& note, LogPlace place, const uint8_t* record, size_t bytes) {
+    note.Place = place;
+    note.Length = static_cast<uint16_t>(bytes);
+    std::memcpy(note.Bytes.data(), record, bytes);
+}
+
 }  // namespace
 
 bool CZelk::SaveTestLog(int slot) {
-    if (ident::TraitsOf(FamilyCode).LogPageRecord) return SaveLogToLogPage(slot);
-    return SaveLogToReservedArea(slot);
+    Journal.Log = {};
+    Journal.Log.Tried = true;
+    Journal.Log.Saved =
+        ident::TraitsOf(FamilyCode).LogPageRecord ? SaveLogToLogPage(slot) : SaveLogToReservedArea(slot);
+    return Journal.Log.Saved;
 }
 
 bool CZelk::SaveLogToLogPage(int slot) {
@@ -51,6 +61,8 @@ bool CZelk::SaveLogToLogPage(int slot) {
     testlog::BuildTestLogRecord(
         std::span<uint8_t, testlog::TestLogRecordBytes>(WriteBuffer, testlog::TestLogRecordBytes),
         DriveResults[slot], static_cast<uint8_t>(slot), clock);
+    NoteLogRecord(Journal.Log, LogPlace::LogPage, WriteBuffer, testlog::TestLogRecordBytes);
+    Journal.Log.Page = LogPageTestLog;
 
     if (!EnableVendorCommands(slot)) return false;
     if (WriteLogPage(slot, LogPageTestLog)) return false;
@@ -76,6 +88,8 @@ bool CZelk::SaveLogToReservedArea(int slot) {
     testlog::BuildCompactTestLogRecord(std::span<uint8_t, testlog::CompactTestLogRecordBytes>(
                                            WriteBuffer, testlog::CompactTestLogRecordBytes),
                                        DriveResults[slot], static_cast<uint8_t>(slot), clock);
+    NoteLogRecord(Journal.Log, LogPlace::ReservedArea, WriteBuffer, testlog::CompactTestLogRecordBytes);
+    Journal.Log.Address = where;
 
     if (!EnableVendorCommands(slot)) return false;
     UseSectorOverride = 1;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -104,6 +106,15 @@ public:
     virtual void WriteStdout(const char* text);
 };
 
+// The run report (ZELK_REPORT): one line per ended test. Append keeps the line before it returns
+// (written and flushed to the disk). A line that cannot be kept is the writer's concern, which
+// tells the user when the program ends; the program goes on as without a report.
+class ReportSink {
+public:
+    virtual ~ReportSink() = default;
+    virtual void Append(std::string_view line) = 0;
+};
+
 // One PC: the services together.
 struct Machine {
     PortIo* Ports = nullptr;
@@ -111,6 +122,11 @@ struct Machine {
     Keyboard* Keys = nullptr;
     Video* Display = nullptr;
     Dos* System = nullptr;
+    ReportSink* Report = nullptr;  // none: no report is kept
+    // What the run report names as this PC, filled by the session that builds it: "simulated"
+    // with the bay file's path ("simulated (built-in bay)"), "ports", or "sat" with the devices
+    // ("sat /dev/sg1,/dev/sg2").
+    std::string Description = {};
 };
 
 // Installs the machine the system talks to; returns the one installed before.

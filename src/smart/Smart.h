@@ -123,6 +123,8 @@ public:
     uint16_t PowerOnHours = 0;
     uint16_t PowerOnMinutes = 0;
     uint16_t PowerOnRestSeconds = 0;
+    // The entries of the last values sector read (READ DATA), raw values included.
+    smart::WorkArea ValueEntries{};
 
     // SMART (B0h) with a subcommand on the slot's channel.
     bool SmartCommand(int slot, AtaProtocol protocol, uint8_t subcommand);

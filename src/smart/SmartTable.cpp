@@ -37,6 +37,7 @@ void CSmart::TakeSmartTable(smart::WorkArea& work, uint8_t subcommand) {
         std::memcpy(work[i].data(), ReadBuffer + TableOffset + EntryBytes * i, EntryBytes);
 
     if (subcommand == ata::SmartReadData) {
+        ValueEntries = work;
         for (int i = 0; i < EntryCount; ++i) {
             const auto& e = work[i];
             Attributes[i] = {e[EntryId], e[EntryFlags], e[EntryValue], e[EntryWorst]};

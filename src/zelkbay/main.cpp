@@ -4,13 +4,16 @@
 //   zelkbay models       the supported-model table, one row a line
 //   zelkbay dump FILE    JSON of what the bay's drives keep in its state directory (no lock taken:
 //                        every state file is whole, so a run in progress shows what it has kept)
+//   zelkbay report FILE  one line per test of a run report (ZELK_REPORT), for people
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "ident/ModelTable.h"
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimIde.h"
+#include "report/Summary.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ constexpr int ExitUsage = 2;
 constexpr int ExitBadBay = 250;  // the same status zelk gives for a bad bay file
 
 int Usage() {
-    std::fputs("usage: zelkbay default | check FILE | models | dump FILE\n", stderr);
+    std::fputs("usage: zelkbay default | check FILE | models | dump FILE | report FILE\n", stderr);
     return ExitUsage;
 }
 
@@ -27,6 +30,28 @@ bool Load(const char* path, sim::BayConfig& bay) {
     if (sim::LoadBayFile(path, bay, error)) return true;
     std::fprintf(stderr, "%s\n", error.Message().c_str());
     return false;
+}
+
+// Exit 0; 1 when the file cannot be read or a line is not a report object (said on standard
+// error, line by line; the other lines are still shown).
+int PrintReport(const char* path) {
+    std::ifstream file(path);
+    if (!file) {
+        std::fprintf(stderr, "zelkbay: %s: cannot be read\n", path);
+        return 1;
+    }
+    int status = 0, number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        if (line.empty()) continue;
+        if (const auto summary = report::SummaryLine(line)) {
+            std::printf("%s\n", summary->c_str());
+        } else {
+            std::fprintf(stderr, "zelkbay: %s:%d: not a report object\n", path, number);
+            status = 1;
+        }
+    }
+    return status;
 }
 
 }  // namespace
@@ -57,5 +82,6 @@ int main(int argc, char** argv) {
         std::fputs(json.c_str(), stdout);
         return 0;
     }
+    if (command == "report" && argc == 3) return PrintReport(argv[2]);
     return Usage();
 }

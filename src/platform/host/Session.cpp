@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/host/Front.h"
 #include "platform/host/HostPc.h"
 #include "platform/host/KeyInput.h"
 #include "platform/host/LegacyPorts.h"
+#include "platform/host/ReportFile.h"
 #include "platform/host/ScreenFile.h"
 #include "platform/host/Terminal.h"
 #include "platform/sat/SatBus.h"
@@ -41,6 +43,22 @@ std::string DumbTerminalNotice() {
            " TERM=xterm-256color or TERM=vt100)\n";
 }
 
+// The path from the root, so that a report names the same file wherever it was started from.
+std::string FullPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+// What the run report names as the SAT PC: "sat" and each position's device ("-" for none).
+std::string SatDescription(const std::array<std::string, 4>& descriptions) {
+    std::string text = "sat";
+    for (size_t slot = 0; slot < descriptions.size(); ++slot)
+        text += (slot ? ", " : " ") + std::to_string(slot) + ": " +
+                (descriptions[slot].empty() ? std::string("-") : descriptions[slot]);
+    return text;
+}
+
 }  // namespace
 
 Session::Session() = default;
@@ -50,11 +68,15 @@ Session::~Session() {
     if (terminal_) terminal_->Close();
     DumpScreenNow();
     if (installed_) platform::Install(previous_);
+    // After the terminal is handed back, so that the line is seen.
+    if (report_ && !report_->Failure().empty()) std::fprintf(stderr, "%s\n", report_->Failure().c_str());
 }
 
 bool Session::Start(std::string& error) {
     const std::string bus = Environment("ZELK_BUS");
     const std::string bayFile = Environment("ZELK_BAY");
+    std::array<std::string, 4> satDevices;  // what each SAT position holds, for the run report
+    const std::string reportFile = Environment("ZELK_REPORT");
     if (!bus.empty()) {
         if (!bayFile.empty()) {
             error = "zelk: ZELK_BUS and ZELK_BAY exclude each other: set only one of them";
@@ -62,9 +84,8 @@ bool Session::Start(std::string& error) {
         }
         if (bus.starts_with(SatBusPrefix)) {
             std::array<sat::SatDevice, 4> devices;
-            std::array<std::string, 4> descriptions;
             if (!sat::OpenSatDevices(std::string_view(bus).substr(SatBusPrefix.size()), sat::DeviceHost(),
-                                     devices, descriptions, error))
+                                     devices, satDevices, error))
                 return false;
             satBus_ = std::make_unique<sat::SatBus>(std::move(devices));
         } else if (bus == "ports") {
@@ -90,6 +111,7 @@ bool Session::Start(std::string& error) {
         localDos_ = std::make_unique<LocalDos>();
         platform::PortIo* ports = satBus_ ? static_cast<platform::PortIo*>(satBus_.get()) : ports_.get();
         machine = {ports, clock_.get(), nullptr, localVideo_.get(), localDos_.get()};
+        machine.Description = satBus_ ? SatDescription(satDevices) : "ports";
     } else {
         sim::BayConfig bay;
         sim::BayError bayError;
@@ -116,7 +138,10 @@ bool Session::Start(std::string& error) {
             });
         running = this;
         machine = simPc_->Machine();
+        machine.Description =
+            "simulated " + (bayFile.empty() ? std::string("(built-in bay)") : FullPath(bayFile));
     }
+    if (!reportFile.empty() && !(report_ = ReportFile::Open(reportFile, error))) return false;
 
     if (interactive) terminal_ = std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO);
     input_ = std::make_unique<KeyInput>(STDIN_FILENO,
@@ -133,6 +158,7 @@ bool Session::Start(std::string& error) {
     machine.Display = video_.get();
     machine.Keys = keyboard_.get();
     machine.System = dos_.get();
+    machine.Report = report_.get();
     previous_ = platform::Install(machine);
     installed_ = true;
     DumpScreenAtExit(Environment("ZELK_SCREEN_DUMP"), &video_->Screen());

@@ -6,6 +6,7 @@
 //   ZELK_TRACE=FILE  the simulated drives' command trace
 //   ZELK_SCREEN_DUMP=FILE  the last screen, written to FILE when the program ends (text, or an
 //                          SVG picture when FILE ends in ".svg")
+//   ZELK_REPORT=FILE  the run report: one JSON line per ended test, appended to FILE
 // With a terminal on standard input and output the screen is shown there and keys are typed
 // there; without one the screen stays in memory and keys come from standard input.
 #pragma once
@@ -35,9 +36,10 @@ class LegacyPorts;
 class LocalClock;
 class LocalVideo;
 class LocalDos;
+class ReportFile;
 
 // Exit status when the PC cannot be set up (a wrong bay file, a state directory that cannot be used
-// or is in use, a bus that cannot be used).
+// or is in use, a bus that cannot be used, a report file that cannot be opened).
 inline constexpr int ExitBadPc = 250;
 
 class Session {
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<FrontDos> dos_;
     std::unique_ptr<FrontPorts> frontPorts_;
     std::unique_ptr<FrontClock> frontClock_;
+    std::unique_ptr<ReportFile> report_;
     platform::Machine previous_;
     bool installed_ = false;
 };

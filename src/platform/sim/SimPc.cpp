@@ -176,7 +176,7 @@ void SimPc::Install() {
 }
 
 platform::Machine SimPc::Machine() {
-    return {&impl_->ide, &impl_->bios, &impl_->keyboard, &impl_->video, &impl_->dos};
+    return {&impl_->ide, &impl_->bios, &impl_->keyboard, &impl_->video, &impl_->dos, nullptr, "simulated"};
 }
 
 VirtualClock& SimPc::Clock() { return impl_->clock; }
