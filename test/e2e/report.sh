@@ -20,20 +20,7 @@ fail() {
 python3 -c 'import jsonschema' || { echo "FAIL: python3-jsonschema is missing (scripts/setup installs it)" >&2; exit 1; }
 # Every line of the report is one object valid against the schema; prints the count.
 validate() {  # REPORT
-  python3 - "$src/docs/report.schema.json" "$1" <<'PY'
-import json, sys, jsonschema
-schema = json.load(open(sys.argv[1]))
-jsonschema.Draft7Validator.check_schema(schema)
-validator = jsonschema.Draft7Validator(schema)
-text = open(sys.argv[2]).read()
-if text and not text.endswith("\n"):
-    sys.exit("the report does not end with a newline")
-lines = text.splitlines()
-for number, line in enumerate(lines, 1):
-    for error in validator.iter_errors(json.loads(line)):
-        sys.exit(f"line {number}: {error.json_path}: {error.message}")
-print(len(lines))
-PY
+  python3 "$(dirname "$0")/lib/validate_report.py" "$src/docs/report.schema.json" "$1"
 }
 
 cat >"$work/bay.toml" <<'BAY'
