@@ -8,6 +8,9 @@
 //   ZELK_LIMIT=60     seconds before zelk is killed
 //   ZELK_MODULES=a,b  kernel modules /modules/a.ko, /modules/b.ko to load first, in this order
 //                     (to put a driver on the IDE controller)
+//   ZELK_SCRIPT=name  instead of one zelk run, /bin/sh runs /scenarios/name.sh (within the limit)
+//                     with the console as its output: scenarios that need the kernel's drivers,
+//                     several runs or other programs in one boot
 // Everything the run produced goes to the console between marker lines that the check parses:
 //   ZELK-QEMU-STDOUT / -STDERR / -SCREEN / -IOPORTS (/proc/ioports) ... ZELK-QEMU-END, then
 //   ZELK-QEMU-EXIT=<status> (or ZELK-QEMU-SIGNAL=<n>, ZELK-QEMU-TIMEOUT).
@@ -89,6 +92,29 @@ void LoadModule(const std::string& name) {
     if (fd >= 0) close(fd);
 }
 
+// Runs a scenario script, its output on the console, killed with its children at the limit.
+void RunScript(const std::string& path, int limit) {
+    Say("ZELK-QEMU-SCRIPT");
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        execl("/bin/sh", "sh", path.c_str(), static_cast<char*>(nullptr));
+        std::perror("exec /bin/sh");
+        _exit(127);
+    }
+    int status = 0;
+    for (int waited = 0; child > 0 && waited < limit * 10; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            Say("ZELK-QEMU-SCRIPT-EXIT=" + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128));
+            return;
+        }
+        const timespec tenth{0, 100000000L};
+        nanosleep(&tenth, nullptr);
+    }
+    if (child > 0) kill(-child, SIGKILL);
+    Say("ZELK-QEMU-TIMEOUT");
+}
+
 [[noreturn]] void PowerOff() {
     sync();
     reboot(RB_POWER_OFF);
@@ -118,6 +144,15 @@ int main() {
     }
 
     for (const std::string& module : SplitCommas(Env("ZELK_MODULES"))) LoadModule(module);
+    const std::string script = Env("ZELK_SCRIPT");
+    if (!script.empty()) {
+        mkdir("/tmp", 01777);
+        mount("tmpfs", "/tmp", "tmpfs", 0, nullptr);
+        mkdir("/sys", 0555);
+        mount("sysfs", "/sys", "sysfs", 0, nullptr);
+        RunScript("/scenarios/" + script + ".sh", std::atoi(Env("ZELK_LIMIT", "60").c_str()));
+        PowerOff();
+    }
     std::vector<std::string> args{"/zelk"};
     for (const std::string& arg : SplitCommas(Env("ZELK_ARGS"))) args.push_back(arg);
     if (!WriteKeys(Env("ZELK_KEYS"))) Say("ZELK-QEMU-INIT: cannot write the keys");

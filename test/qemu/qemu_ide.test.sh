@@ -38,74 +38,8 @@ pass() {
   checked=$((checked + 1))
 }
 
-# ---------------------------------------------------------------- what this machine must have
-[ "$(uname -m)" = x86_64 ] || skip "the guest programs are built for x86-64; this machine is $(uname -m)"
-
-apt_install() {
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$@"
-}
-missing=()
-command -v qemu-system-x86_64 >/dev/null || missing+=(qemu-system-x86)
-command -v qemu-img >/dev/null || missing+=(qemu-utils)
-command -v cpio >/dev/null || missing+=(cpio)
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
-    skip "QEMU is not installed (${missing[*]}) and only root with apt-get can install it here"
-  fi
-  echo "installing ${missing[*]} (log: $log)"
-  { apt_install "${missing[@]}" || { apt-get update && apt_install "${missing[@]}"; }; } >>"$log" 2>&1 ||
-    skip "cannot install ${missing[*]}: see $log"
-fi
-
-# The kernel: the image package that linux-image-amd64 depends on today, only its /boot files and
-# the modules that put ata_piix on the controller (for the driver refusal).
-kernel_dir=$cache/kernel
-driver_modules="scsi_common scsi_mod libata ata_piix" # in load order
-have_kernel() {
-  vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -1)
-  [ -n "$vmlinuz" ] && [ -f "$kernel_dir/modules/ata_piix.ko" ]
-}
-if ! have_kernel; then
-  kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'; }
-  package=$(kernel_package)
-  if [ -z "$package" ] && [ "$(id -u)" = 0 ]; then
-    apt-get update >>"$log" 2>&1
-    package=$(kernel_package)
-  fi
-  [ -n "$package" ] || skip "no kernel to boot: apt-cache depends linux-image-amd64 names no image package"
-  echo "fetching the kernel $package (log: $log)"
-  if ! (cd "$work" && apt-get download "$package") >>"$log" 2>&1; then
-    # Lists older than the mirror name a package it no longer has: refresh them once.
-    [ "$(id -u)" = 0 ] && apt-get update >>"$log" 2>&1 && package=$(kernel_package) &&
-      (cd "$work" && apt-get download "$package") >>"$log" 2>&1 || skip "cannot download $package: see $log"
-  fi
-  rm -rf "${kernel_dir:?}"
-  mkdir -p "$kernel_dir/modules"
-  members=(./boot/vmlinuz-* ./boot/config-*)
-  for m in $driver_modules; do members+=("./lib/modules/*/$m.ko"); done
-  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$kernel_dir" --wildcards "${members[@]}" ||
-    die "cannot unpack $package"
-  find "$kernel_dir/lib" -name '*.ko' -exec mv {} "$kernel_dir/modules/" \;
-  rm -rf "${kernel_dir:?}/lib" "$work/${package}"_*.deb
-  have_kernel || die "$package has no kernel image or lacks a module of: $driver_modules"
-fi
-config=${vmlinuz/vmlinuz-/config-}
-# ATA as modules: with none in the initramfs no driver takes the controller. ioperm for programs.
-grep -qx 'CONFIG_ATA=m' "$config" || die "$config: the check needs CONFIG_ATA=m (no ATA driver on the controller)"
-grep -qx 'CONFIG_X86_IOPL_IOPERM=y' "$config" || die "$config: the check needs CONFIG_X86_IOPL_IOPERM=y"
-
-# ---------------------------------------------------------------- the guest: static zelk and init
-static=$cache/static-build
-{ cmake -S "$src" -B "$static" -DCMAKE_BUILD_TYPE=Release -DZELK_STATIC=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF &&
-  cmake --build "$static" -j2 --target zelk zelk_qemu_init; } >>"$log" 2>&1 ||
-  die "the static zelk does not build: see the end of $log"
-root=$work/root
-mkdir -p "$root/dev" "$root/proc" "$root/modules"
-cp "$kernel_dir"/modules/*.ko "$root/modules/"
-cp "$static/zelk_qemu_init" "$root/init"
-cp "$static/zelk" "$root/zelk"
-initrd=$work/initramfs.cpio
-(cd "$root" && find . | cpio -o -H newc --quiet) >"$initrd" || die "cpio failed"
+# ---------------------------------------------------------------- the kernel, the guest
+. "$src/test/qemu/guest.bash"
 
 # ---------------------------------------------------------------- one scenario, two machines
 # A drive: "slot|model|serial|firmware|bay-only TOML". The TOML lines go into the simulated drive
@@ -144,7 +78,7 @@ run() {
   local drives=()
   mapfile -t drives < <(qemu_drives "$@")
   timeout 300 qemu-system-x86_64 -machine pc -accel tcg -m 256 -no-reboot -nographic -net none \
-    -kernel "$vmlinuz" -initrd "$initrd" -trace "ide_exec_cmd,file=$w/qemu.trace" \
+    -kernel "$vmlinuz" -initrd "$initrd" -trace ide_exec_cmd -trace "ide_ioport_write,file=$w/qemu.trace" \
     -append "console=ttyS0 quiet panic=-1 ZELK_BUS=ports ZELK_ARGS=$args ZELK_KEYS=$keys ZELK_LIMIT=240 ZELK_MODULES=${modules// /,}" \
     "${drives[@]}" </dev/null 2>&1 | tr -d '\r' >"$w/serial"
   section() { sed -n "/^ZELK-QEMU-$1\$/,/^ZELK-QEMU-END\$/p" "$w/serial" | sed '1d;$d'; }
@@ -294,9 +228,194 @@ else
   not_checked+=("absent 240" "absent-master 240" "other 241" "unsupported 242" "maker 152" "scan (drive list)")
 fi
 
+# ---------------------------------------------------------------- through SAT, the kernel's driver
+# Each boot loads the kernel's own modules and runs a scenario script of guest/ (see there).
+# hd IMAGE BUS-PROPERTIES MODEL SERIAL FIRMWARE [blkdebug]: a QEMU ide-hd on a fresh 1 GiB image;
+# with blkdebug, reading sector 74565 (012345h) fails with EIO.
+hd() {
+  local image=$work/$1 file
+  truncate -s $((sectors * 512)) "$image"
+  file="file=$image"
+  [ "${6:-}" = blkdebug ] && file="file=blkdebug:$work/blkdebug.cfg:$image"
+  printf '%s\n' -drive "if=none,id=${1%.img},$file,format=raw" -device \
+    "ide-hd,drive=${1%.img},$2,model=${3//,/,,},serial=${4//,/,,},ver=${5//,/,,}"
+}
+printf '[inject-error]\nevent = "read_aio"\nerrno = "5"\nsector = "74565"\n' >"$work/blkdebug.cfg"
+# boot NAME MACHINE QEMU-ARGS...: runs guest/NAME.sh; leaves NAME.serial and NAME.trace (QEMU's
+# commands and task-file register writes) in the work folder.
+boot() {
+  local name=$1 machine=$2
+  shift 2
+  timeout 600 qemu-system-x86_64 -machine "$machine" -accel tcg -m 256 -no-reboot -nographic -net none \
+    -kernel "$vmlinuz" -initrd "$initrd" -trace ide_exec_cmd -trace "ide_ioport_write,file=$work/$name.trace" \
+    -append "console=ttyS0 quiet panic=-1 ZELK_SCRIPT=$name ZELK_MACHINE=$machine ZELK_LIMIT=540 ZELK_MODULES=$guest_module_list" \
+    "$@" </dev/null 2>&1 | tr -d '\r' >"$work/$name.serial"
+  grep -q '^ZELK-QEMU-SCRIPT-EXIT=' "$work/$name.serial" || { fail "$name: the guest's script did not finish:" && tail -30 "$work/$name.serial" >&2; }
+  grep '^ZELK-QEMU-INIT' "$work/$name.serial" >&2
+}
+# guest_section BOOT KIND NAME: a section of a boot's console (ZELK-QEMU-KIND NAME ... ZELK-QEMU-END)
+guest_section() { sed -n "/^ZELK-QEMU-$2 $3\$/,/^ZELK-QEMU-END\$/p" "$work/$1.serial" | sed '1d;$d'; }
+guest_status() { sed -n "s/^ZELK-QEMU-EXIT $2=//p" "$work/$1.serial"; }
+# The commands QEMU received, one line each: the drive (its IDEState), the opcode and the task-file
+# registers as they stood (fea cnt sn cl ch dh, the simulated PC's trace names).
+registers() {
+  awk '/^ide_ioport_write/ { split($0, a, /[()]/); bus = $(NF - 2); v = $(NF - 4); sub(/;/, "", v); r[bus, a[2]] = toupper(substr(v, 3)) }
+    /^ide_exec_cmd/ { bus = $6; sub(/;/, "", bus); state = $8; sub(/;/, "", state)
+      printf "%s cmd=%s fea=%s cnt=%s sn=%s cl=%s ch=%s dh=%s\n", state, toupper(substr($10, 3)), r[bus, "Features"],
+        r[bus, "Sector Count"], r[bus, "Sector Number"], r[bus, "Cylinder Low"], r[bus, "Cylinder High"], r[bus, "Device/Head"] }' "$1"
+}
+# between_marks TRACE N: the commands between the N-th pair of marker commands (E5h, guest/lib.sh)
+# that the marked drive received.
+between_marks() {
+  registers "$1" | awk -v n="$2" '/ cmd=E5 / { if (++m == 2 * n - 1) marked = $1; next } m == 2 * n - 1 && $1 == marked'
+}
+
+# A ZELK run through SAT against the same scenario on the ports and the simulated PC: the same
+# exit status and standard error, and with LIST the same drive list.
+check_sat() {
+  local boot=$1 name=$2 ports=$3 list=${4:-} q s
+  q=$(guest_status "$boot" "$name")
+  s=$(cat "$work/$ports/sim.status")
+  guest_section "$boot" STDERR "$name" >"$work/$boot-$name.stderr"
+  guest_section "$boot" SCREEN "$name" >"$work/$boot-$name.screen"
+  if ! cmp -s "$work/$boot-$name.stderr" "$work/$ports/sim.stderr"; then
+    fail "$boot $name: standard error differs: SAT '$(head -3 "$work/$boot-$name.stderr")', simulated PC '$(head -3 "$work/$ports/sim.stderr")'"
+  elif [ "$q" != "$s" ] || [ "$q" != "$(cat "$work/$ports/qemu.status")" ]; then
+    fail "$boot $name: exit status '$q' through SAT, $(cat "$work/$ports/qemu.status") on the ports, $s on the simulated PC"
+  else
+    pass "$boot $name: exit status $q through SAT, as on the ports and the simulated PC"
+  fi
+  [ -z "$list" ] && return
+  if ! drive_list "$work/$boot-$name.screen" | grep -q . ||
+    ! diff <(drive_list "$work/$boot-$name.screen") <(drive_list "$work/$ports/sim.screen") >"$work/$boot-$name.diff"; then
+    fail "$boot $name: the drive list differs from the simulated PC's (< SAT, > simulated PC):"
+    cat "$work/$boot-$name.diff" >&2
+  else
+    pass "$boot $name: the same drive list as the simulated PC"
+  fi
+}
+
+# A refusal: exit 250, one line naming the device and saying CAUSE (a regular expression), and
+# between the markers QEMU received nothing but ALLOWED (opcodes, for the one IDENTIFY probe).
+check_refusal() {
+  local boot=$1 name=$2 pair=$3 device=$4 cause=$5 allowed=${6:-} status line received
+  status=$(guest_status "$boot" "$name")
+  line=$(guest_section "$boot" STDERR "$name")
+  if [ "$status" = 250 ] && [ "$(printf '%s\n' "$line" | wc -l)" = 1 ] && [[ $line == *"$device"* ]] &&
+    grep -qiE "$cause" <<<"$line"; then
+    pass "$boot $name: exit status 250 and: $line"
+  else
+    fail "$boot $name: exit status '$status', standard error: $line (expected one line on $device matching '$cause')"
+  fi
+  # PACKET (A0h) is the kernel's own media polling of an ATAPI device (sr, every 2 s).
+  received=$(between_marks "$work/$boot.trace" "$pair" | sed 's/.* cmd=\(..\) .*/\1/' | grep -v '^A0$' | tr '\n' ' ')
+  if [ "${received// /}" = "${allowed// /}" ]; then
+    pass "$boot $name: the drive received ${received:-nothing }from ZELK"
+  else
+    fail "$boot $name: the drive received '$received' from ZELK, expected '${allowed:-nothing}'"
+  fi
+}
+
+# The pass-through answers in sat-sense.txt against what the guest's kernel gave.
+check_probes() {
+  local boot=$1 machine=$2 rows=0 bad=0 machines name target cdb data expected got
+  while read -r machines name target cdb data expected; do
+    [[ ",$machines," == *",$machine,"* ]] || continue
+    rows=$((rows + 1))
+    got=$(sed -n "s/^ZELK-QEMU-PROBE $name //p" "$work/$boot.serial")
+    [ "$got" = "$expected" ] || { bad=$((bad + 1)) && fail "$boot: $name: '$got', recorded '$expected'"; }
+  done < <(grep -v '^#' "$src/test/qemu/sat-sense.txt")
+  [ $bad = 0 ] && pass "$boot: the kernel's $rows pass-through answers on $machine are those in sat-sense.txt"
+}
+
+sat_built=0
+[ -d "$src/src/platform/sat" ] && sat_built=1
+if [ $sat_built = 1 ] && [ $modes_built = 1 ]; then
+  # The ports scenarios through SAT (ata_piix), and smartctl's identity against ZELK's list. No
+  # drive at all cannot be said through SAT (ZELK_BUS=sat: names no device and is refused).
+  mapfile -t disks < <(hd sat0.img bus=ide.0,unit=0 "${other%%|*}" OB9920441 1.04
+    hd sat1.img bus=ide.0,unit=1 "TALVERO TX9990ZZ" "      TV0C00000001" TZ0.01
+    hd sat2.img bus=ide.1,unit=0 "TALVERO TN60102AY" "      TV0A12345678" TA2.01
+    hd sat3.img bus=ide.1,unit=1 "TALVERO TS30064AY" "      TV0B87654321" TB1.10)
+  boot sat pc "${disks[@]}"
+  grep '^ZELK-QEMU-DEVICES' "$work/sat.serial" | sed 's/^/    /'
+  check_sat sat other other
+  check_sat sat absent-master absent-master
+  check_sat sat unsupported unsupported
+  check_sat sat maker maker
+  check_sat sat scan scan list
+  # The maker drive's commands through SAT, register for register, against those on the ports.
+  registers "$work/maker/qemu.trace" | cut -d' ' -f2- >"$work/maker.ports"
+  registers "$work/maker-firmware/qemu.trace" | cut -d' ' -f2- >"$work/maker.firmware"
+  base=$(wc -l <"$work/maker.firmware")
+  # Opening a device sends it one IDENTIFY DEVICE of the backend's own before ZELK starts.
+  between_marks "$work/sat.trace" 1 | cut -d' ' -f2- | sed '1{/^cmd=EC /d}' >"$work/maker.sat"
+  if ! cmp -s <(head -n "$base" "$work/maker.ports") "$work/maker.firmware"; then
+    fail "sat maker: the ports run's trace does not start with the firmware's probing"
+  elif ! diff <(tail -n +$((base + 1)) "$work/maker.ports") "$work/maker.sat" >"$work/maker.diff" || [ ! -s "$work/maker.sat" ]; then
+    fail "sat maker: QEMU received other commands through SAT than through the ports (< ports, > SAT):"
+    cat "$work/maker.diff" >&2
+  else
+    pass "sat maker: QEMU received the same $(wc -l <"$work/maker.sat") commands through SAT as through the ports, register for register: $(cut -d' ' -f1 "$work/maker.sat" | tr '\n' ' ')"
+  fi
+  # smartctl -i on each drive against ZELK's drive list with all four (identity): the maker
+  # drives' model and serial; the others' kind. Firmware and capacity as QEMU was given them.
+  guest_section sat SCREEN identity >"$work/sat-identity.screen"
+  drive_list "$work/sat-identity.screen" | sed 's/^/    /'
+  for spec in "other|0|${other%%|*}|OB9920441|1.04" "unsupported|1|TALVERO TX9990ZZ|TV0C00000001|TZ0.01" \
+    "maker|2|TALVERO TN60102AY|TV0A12345678|TA2.01" "second|3|TALVERO TS30064AY|TV0B87654321|TB1.10"; do
+    IFS='|' read -r disk position model serial firmware <<<"$spec"
+    guest_section sat SMARTCTL "$disk" >"$work/smartctl.$disk"
+    field() { sed -n "s/^$1: *//p" "$work/smartctl.$disk"; }
+    got="$(field 'Device Model')|$(field 'Serial Number')|$(field 'Firmware Version')|$(field 'User Capacity')"
+    want="$model|$serial|$firmware|$(echo $((sectors * 512)) | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') bytes [1.07 GB]"
+    if [ "$got" != "$want" ]; then
+      fail "smartctl $disk: '$got', QEMU's drive is '$want'"
+      cat "$work/smartctl.$disk" >&2
+    elif ! drive_list "$work/sat-identity.screen" | grep -qE "^Drive $position: ($model +$serial |$(
+      case $disk in other) echo 'HDD \(Other Supplier\)' ;; unsupported) echo 'NOT-SUPPORTED TALVERO HDD' ;; *) echo '-' ;; esac)\$)"; then
+      fail "smartctl $disk: model '$model', serial '$serial' is not what ZELK's list shows at position $position"
+    else
+      pass "smartctl $disk: $got"
+    fi
+  done
+
+  # The kernel's pass-through answers, then the refusals (ata_piix).
+  mapfile -t disks < <(hd free.img bus=ide.0,unit=0 "TALVERO TN60102AY" "      TV0A12345678" TA2.01 blkdebug
+    hd mounted.img bus=ide.0,unit=1 "TALVERO TN60102AY" "      TV0A00000002" TA2.01
+    hd swap.img bus=ide.1,unit=1 "TALVERO TN60102AY" "      TV0A00000003" TA2.01)
+  # swap.img: one partition (type 82h) from sector 2048, 65536 sectors, in the MBR
+  printf '\x00\x00\x00\x00\x82\x00\x00\x00\x00\x08\x00\x00\x00\x00\x01\x00' |
+    dd of="$work/swap.img" bs=1 seek=446 conv=notrunc status=none
+  printf '\x55\xaa' | dd of="$work/swap.img" bs=1 seek=510 conv=notrunc status=none
+  boot refusals pc "${disks[@]}" -drive if=none,id=cd,media=cdrom -device ide-cd,drive=cd,bus=ide.1,unit=0
+  grep '^ZELK-QEMU-DEVICES' "$work/refusals.serial" | sed 's/^/    /'
+  check_probes refusals pc
+  eval "$(sed -n 's/^ZELK-QEMU-DEVICES //p' "$work/refusals.serial" | tr ' ' '\n' | sed 's/^/dev_/')"
+  check_refusal refusals mounted 1 "${dev_mounted:-?}" mounted
+  check_refusal refusals mounted-sg 2 "${dev_mounted_sg:-?}" mounted
+  check_refusal refusals swap-disk 3 "${dev_swap:-?}" swap
+  check_refusal refusals swap-partition 4 "${dev_swap:-?}1" 'whole disk|partition'
+  check_refusal refusals twice 5 "${dev_free_sg:-?}" 'twice|same disk|already'
+  check_refusal refusals no-rawio 6 "${dev_free:-?}" 'CAP_SYS_RAWIO'
+  check_refusal refusals atapi 7 "${dev_atapi:-?}" 'ATA commands' EC
+
+  # On AHCI (ahci, -machine q35): the answers there, and ZELK through SAT.
+  mapfile -t disks < <(hd ahci0.img bus=ide.0 "TALVERO TN60102AY" "      TV0A12345678" TA2.01 blkdebug
+    hd ahci2.img bus=ide.2 "${other%%|*}" OB9920441 1.04
+    hd ahci3.img bus=ide.3 "TALVERO TS30064AY" "      TV0B87654321" TB1.10)
+  boot ahci q35 "${disks[@]}" -drive if=none,id=cd,media=cdrom -device ide-cd,drive=cd,bus=ide.1
+  check_probes ahci q35
+  check_sat ahci other other
+  check_sat ahci scan scan list
+  rm -f "$work"/*.img
+elif [ $sat_built = 0 ]; then
+  not_checked+=("the SAT scenarios (src/platform/sat is not there yet)")
+fi
+
 echo
 if [ ${#not_checked[@]} -gt 0 ]; then
-  echo "NOT CHECKED (the run modes are not built yet: src/app/RunModeStubs.cpp is still there):"
+  echo "NOT CHECKED:"
   printf '  %s\n' "${not_checked[@]}"
 fi
 echo "qemu e2e: $checked checks passed, $failures failed"

@@ -1,0 +1,133 @@
+# The QEMU guest, shared by the QEMU check (qemu_ide.test.sh) and the SAT benchmark
+# (bench/qemu/sat_verify.sh); sourced after they define src, bin, cache, log, work and the
+# functions skip and die. Leaves vmlinuz, config, initrd (the initramfs), guest_module_list (the
+# modules for ZELK_MODULES, in load order) and driver_modules.
+# The initramfs: the static zelk and init (/init), the static helpers of test/qemu and
+# bench/qemu, busybox, smartctl, sg_verify and sg_raw with their libraries, the kernel's modules
+# (/modules) and the scenario scripts (/scenarios, from guest/).
+
+# ---------------------------------------------------------------- what this machine must have
+[ "$(uname -m)" = x86_64 ] || skip "the guest programs are built for x86-64; this machine is $(uname -m)"
+
+apt_install() {
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$@"
+}
+missing=()
+command -v qemu-system-x86_64 >/dev/null || missing+=(qemu-system-x86)
+command -v qemu-img >/dev/null || missing+=(qemu-utils)
+command -v cpio >/dev/null || missing+=(cpio)
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
+    skip "QEMU is not installed (${missing[*]}) and only root with apt-get can install it here"
+  fi
+  echo "installing ${missing[*]} (log: $log)"
+  { apt_install "${missing[@]}" || { apt-get update && apt_install "${missing[@]}"; }; } >>"$log" 2>&1 ||
+    skip "cannot install ${missing[*]}: see $log"
+fi
+
+# The kernel: the image package that linux-image-amd64 depends on today, its /boot files and the
+# modules the guest loads: ata_piix (the driver refusal; the SAT scenarios on -machine pc), ahci
+# (-machine q35), sd_mod, sg, sr_mod, msdos and its code page, each with what it depends on (the package has no
+# modules.dep: the "depends=" of each module's .modinfo says it). modules/order lists them so
+# that each comes after its dependencies.
+kernel_dir=$cache/kernel
+driver_modules="scsi_common scsi_mod libata ata_piix" # in load order
+guest_modules="scsi_common ata_piix ahci sd_mod sg sr_mod msdos nls_cp437"
+have_kernel() {
+  vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -1)
+  [ -n "$vmlinuz" ] && [ "$(cat "$kernel_dir/modules/for" 2>/dev/null)" = "$guest_modules" ]
+}
+# module_closure DIR NAME...: the .ko files of NAME and its dependencies under DIR, dependencies first
+module_closure() {
+  local dir=$1 seen=" " files=() name
+  shift
+  visit() {
+    local file dep
+    [[ $seen == *" $1 "* ]] && return 0
+    seen+="$1 "
+    file=$(find "$dir" -name "$1.ko" -o -name "${1//_/-}.ko" | head -1)
+    [ -n "$file" ] || die "the kernel package has no module $1 (compressed modules are not handled)"
+    for dep in $(tr '\0' '\n' <"$file" | sed -n 's/^depends=//p' | tr , ' '); do visit "$dep"; done
+    files+=("$file")
+  }
+  for name in "$@"; do visit "$name"; done
+  printf '%s\n' "${files[@]}"
+}
+if ! have_kernel; then
+  kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'; }
+  package=$(kernel_package)
+  if [ -z "$package" ] && [ "$(id -u)" = 0 ]; then
+    apt-get update >>"$log" 2>&1
+    package=$(kernel_package)
+  fi
+  [ -n "$package" ] || skip "no kernel to boot: apt-cache depends linux-image-amd64 names no image package"
+  echo "fetching the kernel $package (log: $log)"
+  if ! (cd "$work" && apt-get download "$package") >>"$log" 2>&1; then
+    # Lists older than the mirror name a package it no longer has: refresh them once.
+    [ "$(id -u)" = 0 ] && apt-get update >>"$log" 2>&1 && package=$(kernel_package) &&
+      (cd "$work" && apt-get download "$package") >>"$log" 2>&1 || skip "cannot download $package: see $log"
+  fi
+  rm -rf "${kernel_dir:?}"
+  mkdir -p "$kernel_dir/modules" "$work/kernel"
+  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$kernel_dir" --wildcards './boot/vmlinuz-*' './boot/config-*' ||
+    die "cannot unpack $package"
+  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$work/kernel" --wildcards \
+    './lib/modules/*/kernel/drivers/*' './lib/modules/*/kernel/block/*' './lib/modules/*/kernel/lib/*' \
+    './lib/modules/*/kernel/crypto/*' './lib/modules/*/kernel/fs/fat/*' './lib/modules/*/kernel/fs/nls/*' || die "cannot unpack the modules of $package"
+  for file in $(module_closure "$work/kernel" $guest_modules); do
+    cp "$file" "$kernel_dir/modules/"
+    basename "$file" .ko >>"$kernel_dir/modules/order"
+  done
+  echo "$guest_modules" >"$kernel_dir/modules/for"
+  rm -rf "$work/kernel" "$work/${package}"_*.deb
+  have_kernel || die "$package has no kernel image"
+fi
+config=${vmlinuz/vmlinuz-/config-}
+# ATA as modules: with none in the initramfs no driver takes the controller. ioperm for programs.
+grep -qx 'CONFIG_ATA=m' "$config" || die "$config: the check needs CONFIG_ATA=m (no ATA driver on the controller)"
+grep -qx 'CONFIG_X86_IOPL_IOPERM=y' "$config" || die "$config: the check needs CONFIG_X86_IOPL_IOPERM=y"
+
+# Programs for the guest's scenario scripts, from Debian's packages (unpacked, not installed):
+# busybox (the shell and mount, mkswap and the like), smartctl (smartmontools), sg_verify and
+# sg_raw (sg3-utils), with the shared libraries they load, which this machine's Debian has.
+userland=$cache/userland
+guest_programs="usr/sbin/smartctl usr/bin/sg_verify usr/bin/sg_raw"
+if [ ! -x "$userland/bin/busybox" ]; then
+  packages="busybox-static smartmontools sg3-utils $(apt-cache depends sg3-utils 2>/dev/null | awk '/Depends: libsgutils/ { print $2; exit }')"
+  echo "fetching $packages (log: $log)"
+  mkdir -p "$work/debs"
+  (cd "$work/debs" && apt-get download $packages) >>"$log" 2>&1 ||
+    { [ "$(id -u)" = 0 ] && apt-get update >>"$log" 2>&1 && (cd "$work/debs" && apt-get download $packages) >>"$log" 2>&1; } ||
+    die "cannot download $packages: see $log"
+  rm -rf "${userland:?}"
+  for deb in "$work"/debs/*.deb; do dpkg-deb -x "$deb" "$userland" || die "cannot unpack $deb"; done
+  rm -rf "$work/debs"
+fi
+
+# ---------------------------------------------------------------- the guest: static zelk and init
+static=$cache/static-build
+{ cmake -S "$src" -B "$static" -DCMAKE_BUILD_TYPE=Release -DZELK_STATIC=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF &&
+  cmake --build "$static" -j2 --target zelk zelk_qemu_init zelk_sg_probe zelk_no_rawio zelk_verify_rate; } >>"$log" 2>&1 ||
+  die "the static zelk does not build: see the end of $log"
+root=$work/root
+mkdir -p "$root/dev" "$root/proc" "$root/sys" "$root/tmp" "$root/modules" "$root/bin" "$root/scenarios"
+cp "$kernel_dir"/modules/*.ko "$root/modules/"
+cp "$static/zelk_qemu_init" "$root/init"
+cp "$static/zelk" "$root/zelk"
+cp "$static/zelk_sg_probe" "$root/sg_probe"
+cp "$static/zelk_no_rawio" "$root/no_rawio"
+cp "$static/zelk_verify_rate" "$root/verify_rate"
+cp "$src"/test/qemu/guest/*.sh "$src"/bench/qemu/guest/*.sh "$src/test/qemu/sat-sense.txt" "$root/scenarios/"
+cp "$userland/bin/busybox" "$root/bin/"
+for applet in $("$userland/bin/busybox" --list); do [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"; done
+for program in $guest_programs; do
+  cp "$userland/$program" "$root/bin/" || die "no $program in $userland"
+  LD_LIBRARY_PATH=$userland/usr/lib/x86_64-linux-gnu ldd "$userland/$program" | awk '$3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }' |
+    while read -r library; do
+      mkdir -p "$root$(dirname "${library#"$userland"}")"
+      cp -L "$library" "$root${library#"$userland"}"
+    done
+done
+guest_module_list=$(paste -sd, "$kernel_dir/modules/order")
+initrd=$work/initramfs.cpio
+(cd "$root" && find . | cpio -o -H newc --quiet) >"$initrd" || die "cpio failed"
