@@ -3,11 +3,13 @@
 # through ZELK_BUS=ports by a static zelk that a small init runs as PID 1 of a Debian kernel with
 # no ATA driver loaded. Each scenario is one boot; the same drives as a bay on the simulated PC
 # must give the same exit status and drive list (docs/real-ports.md lists what QEMU does
-# differently and how the bays mirror it).
+# differently and how the bays mirror it). Then, with the kernel's own libata on the controller,
+# the same scenarios through ZELK_BUS=sat, smartctl's identity of the drives, the refusals and the
+# kernel's pass-through answers recorded in sat-sense.txt (guest/*.sh, three more boots).
 #
-# Sets itself up: installs qemu-system-x86, qemu-utils and cpio when missing, fetches the kernel
-# that linux-image-amd64 depends on and builds the static zelk and init; all cached under
-# $ZELK_BIN/qemu. Exit 77 (skipped) only where this machine cannot run QEMU (not x86-64, QEMU
+# Sets itself up (guest.bash): installs qemu-system-x86, qemu-utils and cpio when missing, fetches
+# the kernel that linux-image-amd64 depends on, busybox, smartmontools and sg3-utils, and builds
+# the static zelk, init and helpers; all cached under $ZELK_BIN/qemu. Exit 77 (skipped) only where this machine cannot run QEMU (not x86-64, QEMU
 # missing and no way to install it, no kernel to boot).
 # ZELK_SRC, ZELK_BIN: source and build directories. ZELK_QEMU_KEEP=1 keeps the work folder.
 set -uo pipefail
