@@ -67,7 +67,7 @@ attributes() {
   local n=$((1 + RANDOM % 30)) first=$((RANDOM % 255)) i value threshold items=()
   for ((i = 0; i < n; i++)); do
     value=$((RANDOM % 256)) threshold=$((RANDOM % 256))
-    if ((RANDOM % 2)); then threshold=$((value > 0 ? value - RANDOM % 3 : 0)); fi
+    if ((RANDOM % 2)); then threshold=$((value > 2 ? value - RANDOM % 3 : 0)); fi # at or near the value
     draw 1000000000
     items+=("{ id = $(((first + i) % 255 + 1)), flags = $((RANDOM % 65536)), value = $value, worst = $((RANDOM % 256)), raw = $R, threshold = $threshold }")
   done

@@ -93,7 +93,8 @@ platform::KeyEvent KeyForTilde(int n) {
     }
 }
 
-enum class Parse { Key, NeedMore, Drop };
+// Overlong: longer than any key and still without its final byte (the rest is dropped as it comes).
+enum class Parse { Key, NeedMore, Drop, Overlong };
 
 // Parses an escape sequence at the start of `s` (s[0] is Esc, s.size() >= 2).
 Parse ParseSequence(const std::string& s, platform::KeyEvent& key, size_t& length) {
@@ -128,8 +129,15 @@ Parse ParseSequence(const std::string& s, platform::KeyEvent& key, size_t& lengt
         if (s[i] == ';') inFirst = false;
         ++i;
     }
-    if (i >= s.size()) return i >= kLongestSequence ? Parse::Drop : Parse::NeedMore;
+    if (i >= s.size()) return i >= kLongestSequence ? Parse::Overlong : Parse::NeedMore;
+    const unsigned char last = static_cast<unsigned char>(s[i]);
+    if (last < 0x40 || last > 0x7E) {  // cut short by a control byte (an Esc): that byte starts anew
+        length = i;
+        return Parse::Drop;
+    }
     length = i + 1;
+    // However its bytes arrive: not a key once it is longer than any key.
+    if (i >= kLongestSequence) return Parse::Drop;
     const bool privateMarker = s[2] == '<' || s[2] == '=' || s[2] == '>' || s[2] == '?';  // mouse, reports
     if (privateMarker) return Parse::Drop;
     const char final = s[i];
@@ -161,6 +169,13 @@ platform::KeyEvent KeyForCharacter(unsigned char c) {
 
 bool KeyDecoder::Next(platform::KeyEvent& key, bool noMoreSoon) {
     while (!pending_.empty()) {
+        if (dropping_) {
+            // The rest of an overlong sequence: its parameter bytes, then its final byte.
+            const unsigned char c = static_cast<unsigned char>(pending_[0]);
+            if (c >= 0x20 && c <= 0x7E) pending_.erase(0, 1);
+            dropping_ = c >= 0x20 && c <= 0x3F;
+            continue;
+        }
         if (pending_[0] != kEsc) {
             const unsigned char c = static_cast<unsigned char>(pending_[0]);
             pending_.erase(0, 1);
@@ -184,6 +199,10 @@ bool KeyDecoder::Next(platform::KeyEvent& key, bool noMoreSoon) {
                 case Parse::Drop:
                     pending_.erase(0, length ? length : pending_.size());
                     continue;
+                case Parse::Overlong:
+                    pending_.clear();
+                    dropping_ = true;
+                    continue;
                 case Parse::NeedMore:
                     if (!noMoreSoon) return false;
                     break;  // an Esc, then the rest as typed
@@ -197,6 +216,7 @@ bool KeyDecoder::Next(platform::KeyEvent& key, bool noMoreSoon) {
         key = keys::Esc;
         return true;
     }
+    if (noMoreSoon) dropping_ = false;  // the burst is over: what comes next is typed
     return false;
 }
 

@@ -31,10 +31,11 @@ public:
     // waits for more unless `noMoreSoon` (the Esc delay has passed, or the input ended).
     bool Next(platform::KeyEvent& key, bool noMoreSoon);
     // Bytes held that do not make a key yet (an Esc waiting for the rest of its sequence).
-    bool HasPending() const { return !pending_.empty(); }
+    bool HasPending() const { return !pending_.empty() || dropping_; }
 
 private:
     std::string pending_;
+    bool dropping_ = false;  // inside a sequence longer than any key, until its final byte
 };
 
 // The BIOS code of a plain character key on a US keyboard (0 for bytes no key gives).

@@ -60,6 +60,9 @@ TEST(KeyDecoder, TerminalSequencesGiveBiosCodes) {
         {"cut-off csi", "\x1b[", {keys::Esc, 0x1A5B}},
         // 2^32 + 21 and 2^64 + 21 wrap round to F10's number in 32 and 64 bits.
         {"huge numbers give no key", "\x1b[4294967317~\x1b[18446744073709551637~\x1b[1021~\r", {keys::Enter}},
+        {"longer than any key, with its final byte", "\x1b[" + std::string(40, '1') + "~y", {0x1579}},
+        {"longer than any key, cut off", "\x1b[" + std::string(40, '1'), {}},
+        {"csi cut short by an esc", "\x1b[1\x1b[B", {keys::Down}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeAll(c.Bytes), c.Keys) << c.Name;
@@ -81,6 +84,31 @@ TEST(KeyDecoder, LoneEscWaitsForTheRestOfItsSequence) {
     ASSERT_TRUE(decoder.Next(key, true));  // the Esc delay passed
     EXPECT_EQ(key, keys::Esc);
     EXPECT_FALSE(decoder.HasPending());
+}
+
+// A sequence longer than any key is dropped to its final byte however its bytes arrive: none of
+// it is typed (a "1" in it would choose a menu line).
+TEST(KeyDecoder, OverlongSequenceDroppedInPiecesToo) {
+    const std::string bytes = "\x1b[" + std::string(40, '1') + ";1~y";
+    KeyDecoder decoder;
+    std::vector<platform::KeyEvent> keys;
+    platform::KeyEvent key = 0;
+    for (char c : bytes) {
+        decoder.Feed(&c, 1);
+        while (decoder.Next(key, false)) keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<platform::KeyEvent>{0x1579}));
+    EXPECT_EQ(keys, DecodeAll(bytes));
+
+    // Cut off: once the burst is over, what comes next is typed again.
+    decoder.Feed(bytes.data(), 36);
+    EXPECT_FALSE(decoder.Next(key, false));
+    EXPECT_TRUE(decoder.HasPending());
+    EXPECT_FALSE(decoder.Next(key, true));
+    EXPECT_FALSE(decoder.HasPending());
+    decoder.Feed("1", 1);
+    ASSERT_TRUE(decoder.Next(key, false));
+    EXPECT_EQ(key, 0x0231);
 }
 
 }  // namespace
