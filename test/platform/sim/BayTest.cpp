@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBay{"InvalidUtf8OnLineTwo", "[machine]\n\xFF = 1\n", "b.toml:2:1: invalid UTF-8 (byte FFh)"},
         BadBay{"InvalidUtf8InAComment", "# caf\xC3\xA9 \xE2\x82\n", "b.toml:1:8: invalid UTF-8 (byte E2h)"},
         BadBay{"Utf8Surrogate", "a = \"\xED\xA0\x80\"\n", "b.toml:1:6: invalid UTF-8 (byte EDh)"},
+        BadBay{"NotAsciiOutsideAString", "[[drive]]\nslot = 0\nattribu\xC2\xBDtes = 1\n",
+               "b.toml:3:8: a character that is not ASCII outside a string or comment"},
         BadBay{"DeepDottedKey", "\n  " + DottedKey(40000) + " = 1\n",
                "b.toml:2:3: a dotted key or table header of more than 16 parts"},
         BadBay{"DeepTableHeader", "[" + DottedKey(17) + "]\n",
