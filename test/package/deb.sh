@@ -43,6 +43,8 @@ zelkbay default | grep -q '^\[\[drive\]\]' || fail "zelkbay default printed no b
 page=$(man -w zelk 2>&1) || true
 [ "$page" = /usr/share/man/man8/zelk.8.gz ] ||
   fail "man -w zelk: '$page' (does /etc/dpkg/dpkg.cfg.d leave out /usr/share/man?)"
+page=$(man -w zelkbay 2>&1) || true
+[ "$page" = /usr/share/man/man1/zelkbay.1.gz ] || fail "man -w zelkbay: '$page'"
 { [ -f /usr/share/doc/zelk/README.md ] && [ -f /usr/share/doc/zelk/docs/screens/drive-list.svg ]; } ||
   fail "the documentation is not under /usr/share/doc/zelk"
 depends=$(dpkg-query -W -f '${Depends}' zelk)
