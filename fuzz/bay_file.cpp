@@ -2,32 +2,20 @@
 //   - a refused file gives one line of bounded length, free of control characters;
 //   - an accepted bay keeps its promises (a drive per slot at most, slots 0..3, sizes of 28-bit
 //     LBA, at most 30 attributes), and a simulated PC can be built from it.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FileRefusal.h"
 #include "platform/sim/Bay.h"
 #include "platform/sim/SimPc.h"
 
-namespace {
-
-[[noreturn]] void Violation(const char* what, const std::string& detail = {}) {
-    std::fprintf(stderr, "INVARIANT VIOLATED: %s %s\n", what, detail.c_str());
-    std::abort();
-}
-
-}  // namespace
+using fuzzcheck::Violation;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     sim::BayConfig bay;
     sim::BayError error;
     if (!sim::LoadBayText(text, "fuzz.toml", "/nonexistent", bay, error)) {
-        const std::string message = error.Message();
-        if (message.size() > 300) Violation("message longer than 300 characters:", message);
-        for (unsigned char c : message)
-            if (c < 0x20 || c == 0x7F) Violation("control character in the message:", message);
-        if (error.Line < 0 || error.Column < 0) Violation("position before the text:", message);
+        fuzzcheck::CheckRefusal(error);
         return 0;
     }
     bool slots[4] = {};

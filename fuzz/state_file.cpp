@@ -2,21 +2,13 @@
 //   - a refused file gives one line of bounded length, free of control characters;
 //   - an accepted file is kept as it was read: written out again and read back, it gives the same
 //     drive and the same contents (the same file text and the same `zelkbay dump` entry).
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FileRefusal.h"
 #include "platform/sim/TomlInput.h"
 #include "platform/sim/ide/DriveState.h"
 
-namespace {
-
-[[noreturn]] void Violation(const char* what, const std::string& detail = {}) {
-    std::fprintf(stderr, "INVARIANT VIOLATED: %s %s\n", what, detail.c_str());
-    std::abort();
-}
-
-}  // namespace
+using fuzzcheck::Violation;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -24,10 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::ide::DriveState state;
     sim::FileError error;
     if (!sim::ide::ParseDriveState(text, "fuzz.toml", identity, state, error)) {
-        const std::string message = error.Message();
-        if (message.size() > 300) Violation("message longer than 300 characters:", message);
-        for (unsigned char c : message)
-            if (c < 0x20 || c == 0x7F) Violation("control character in the message:", message);
+        fuzzcheck::CheckRefusal(error);
         return 0;
     }
     const std::string written = sim::ide::DriveStateText(identity, state);
