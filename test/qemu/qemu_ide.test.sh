@@ -4,8 +4,9 @@
 # no ATA driver loaded. Each scenario is one boot; the same drives as a bay on the simulated PC
 # must give the same exit status and drive list (docs/real-ports.md lists what QEMU does
 # differently and how the bays mirror it). Then, with the kernel's own libata on the controller,
-# the same scenarios through ZELK_BUS=sat, smartctl's identity of the drives, the refusals and the
-# kernel's pass-through answers recorded in sat-sense.txt (guest/*.sh, three more boots).
+# the same scenarios through ZELK_BUS=sat, smartctl's identity of the drives, the refusals, the
+# kernel's pass-through answers recorded in sat-sense.txt and the positions ZELK_BUS=sat chooses
+# without a list (guest/*.sh, four more boots).
 #
 # Sets itself up (guest.bash): installs qemu-system-x86, qemu-utils and cpio when missing, fetches
 # the kernel that linux-image-amd64 depends on, busybox, smartmontools and sg3-utils, and builds
@@ -68,6 +69,21 @@ bay_file() {
   done
 }
 
+# sim_run NAME ARGS KEYS DRIVE...: zelk on the simulated PC with those drives; leaves
+# NAME/sim.{status,stderr,screen,trace} in the work folder.
+sim_run() {
+  local name=$1 args=$2 keys=$3
+  shift 3
+  local w=$work/$name argv=()
+  mkdir -p "$w"
+  bay_file "$@" >"$w/bay.toml"
+  printf '%b' "$(sed 's/../\\x&/g' <<<"$keys")" >"$w/keys"
+  IFS=, read -r -a argv <<<"$args"
+  ZELK_BAY="$w/bay.toml" ZELK_SCREEN_DUMP="$w/sim.screen" ZELK_TRACE="$w/sim.trace" "$bin/zelk" "${argv[@]}" <"$w/keys" >/dev/null 2>"$w/sim.stderr"
+  echo $? >"$w/sim.status"
+  touch "$w/sim.screen"
+}
+
 # run NAME ARGS KEYS DRIVE...: ARGS are zelk's arguments separated by commas, KEYS its standard
 # input in hex. Leaves NAME.{qemu,sim}.{status,stderr,screen} in the work folder. MODULES set:
 # the guest loads those modules first.
@@ -89,14 +105,7 @@ run() {
   section SCREEN >"$w/qemu.screen"
   section IOPORTS >"$w/qemu.ioports"
   rm -f "$work"/disk*.img
-  # The simulated PC, same drives
-  bay_file "$@" >"$w/bay.toml"
-  printf '%b' "$(sed 's/../\\x&/g' <<<"$keys")" >"$w/keys"
-  local argv=()
-  IFS=, read -r -a argv <<<"$args"
-  ZELK_BAY="$w/bay.toml" ZELK_SCREEN_DUMP="$w/sim.screen" ZELK_TRACE="$w/sim.trace" "$bin/zelk" "${argv[@]}" <"$w/keys" >/dev/null 2>"$w/sim.stderr"
-  echo $? >"$w/sim.status"
-  touch "$w/sim.screen"
+  sim_run "$name" "$args" "$keys" "$@"
   if [ ! -s "$w/qemu.status" ]; then
     fail "$name: the guest reported no exit status; serial console:"
     tail -30 "$w/serial" >&2
@@ -318,6 +327,40 @@ check_refusal() {
   fi
 }
 
+# check_positions BOOT NAME SIM LINE...: a run of ZELK_BUS=sat without a list. Standard error must
+# be the lines LINE (each @H:C:T:L@ the name the guest's kernel gave that SCSI device) and then
+# what the simulated PC's run SIM (the same drives at the positions expected) wrote; the exit
+# status and the drive list must be the simulated PC's.
+check_positions() {
+  local boot=$1 name=$2 sim=$3 line pair q
+  shift 3
+  local names
+  names=$(sed -n 's/^ZELK-QEMU-NAMES //p' "$work/$boot.serial")
+  for line in "$@"; do
+    for pair in $names; do line=${line//@${pair%%=*}@/${pair#*=}}; done
+    printf '%s\n' "$line"
+  done >"$work/$boot-$name.expected"
+  cat "$work/$sim/sim.stderr" >>"$work/$boot-$name.expected"
+  guest_section "$boot" STDERR "$name" >"$work/$boot-$name.stderr"
+  guest_section "$boot" SCREEN "$name" >"$work/$boot-$name.screen"
+  if ! diff "$work/$boot-$name.stderr" "$work/$boot-$name.expected" >"$work/$boot-$name.diff"; then
+    fail "$boot $name: standard error is not what was expected (< QEMU, > expected; kernel names: $names):"
+    cat "$work/$boot-$name.diff" >&2
+  else
+    pass "$boot $name: the positions ZELK chose (kernel names: $names):"
+    sed 's/^/    /' "$work/$boot-$name.stderr"
+  fi
+  q=$(guest_status "$boot" "$name")
+  if [ "$q" != "$(cat "$work/$sim/sim.status")" ]; then
+    fail "$boot $name: exit status '$q', $(cat "$work/$sim/sim.status") on the simulated PC"
+  elif ! diff <(drive_list "$work/$boot-$name.screen") <(drive_list "$work/$sim/sim.screen") >"$work/$boot-$name.diff"; then
+    fail "$boot $name: the drive list differs from the simulated PC's (< SAT, > simulated PC):"
+    cat "$work/$boot-$name.diff" >&2
+  else
+    pass "$boot $name: exit status $q and the drive list as on the simulated PC with the drives at those positions"
+  fi
+}
+
 # The pass-through answers in sat-sense.txt against what the guest's kernel gave.
 check_probes() {
   local boot=$1 machine=$2 rows=0 bad=0 machines name target cdb data expected got
@@ -410,6 +453,34 @@ if [ $sat_built = 1 ] && [ $modes_built = 1 ]; then
   check_probes ahci q35
   check_sat ahci other other
   check_sat ahci scan scan list
+  # Without a list: the disks in the order of their ports, the DVD drive left out.
+  sim_run ahci-auto "" 200d "0|$maker" "1|$other" "2|TALVERO TS30064AY|      TV0B87654321|TB1.10|$qemu_rejects"
+  check_positions ahci auto ahci-auto \
+    "zelk: Drive 0: /dev/@0:0:0:0@  ata1.00  TALVERO TN60102AY  serial TV0A12345678" \
+    "zelk: Drive 1: /dev/@2:0:0:0@  ata3.00  ORBICON OD-2100AT  serial OB9920441" \
+    "zelk: Drive 2: /dev/@3:0:0:0@  ata4.00  TALVERO TS30064AY  serial TV0B87654321" \
+    "zelk: Drive 3: none" \
+    "zelk: left out: /dev/@1:0:0:0@  ata2.00  QEMU QEMU DVD-ROM: a CD/DVD drive, not a hard disk"
+
+  # Without a list on ata_piix (ZELK_BUS=sat): each disk at the position it is cabled to, a disk
+  # in use and the boot medium left out, untouched.
+  mapfile -t disks < <(hd slave.img bus=ide.0,unit=1 "TALVERO TN60102AY" "      TV0A12345678" TA2.01
+    hd master.img bus=ide.1,unit=0 "${other%%|*}" OB9920441 1.04
+    hd medium.img bus=ide.1,unit=1 "BOOT MEDIUM DISK" BM0001 1.0)
+  boot positions pc "${disks[@]}"
+  sim_run positions-list "" 200d "1|$maker" "2|$other"
+  sim_run positions-title "" "" "1|$maker" "2|$other"
+  drive1="zelk: Drive 1: /dev/@0:0:1:0@  ata1.01 primary slave  TALVERO TN60102AY  serial TV0A12345678"
+  drive2="zelk: Drive 2: /dev/@1:0:0:0@  ata2.00 secondary master  ORBICON OD-2100AT  serial OB9920441"
+  check_positions positions mounted positions-list "zelk: Drive 0: none" "$drive1" "$drive2" "zelk: Drive 3: none" \
+    "zelk: left out: /dev/@1:0:1:0@  ata2.01 secondary slave  BOOT MEDIUM DISK: is mounted (/dev/@1:0:1:0@ on /mnt); unmount it first"
+  check_positions positions boot-medium positions-title "zelk: Drive 0: none" "$drive1" "$drive2" "zelk: Drive 3: none" \
+    "zelk: left out: /dev/@1:0:1:0@  ata2.01 secondary slave  BOOT MEDIUM DISK: the medium ZELK was booted from (ZELK_BOOT_MEDIUM)"
+  for pair in 1 2; do
+    received=$(between_marks "$work/positions.trace" $pair | sed 's/.* cmd=\(..\) .*/\1/' | tr '\n' ' ')
+    [ -z "$received" ] && pass "positions: the disk left out received nothing from ZELK (run $pair)" ||
+      fail "positions: the disk left out received '$received' from ZELK (run $pair)"
+  done
   rm -f "$work"/*.img
 elif [ $sat_built = 0 ]; then
   not_checked+=("the SAT scenarios (src/platform/sat is not there yet)")

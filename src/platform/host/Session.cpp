@@ -1,7 +1,11 @@
 #include "platform/host/Session.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +65,27 @@ std::string SatDescription(const std::array<std::string, 4>& descriptions) {
 
 }  // namespace
 
+bool HoldForReading(int fd, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool line = false;
+    for (bool more = true; more && !line;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd input{fd, POLLIN, 0};
+        const int ready = poll(&input, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char typed[256];
+        const ssize_t n = read(fd, typed, sizeof typed);
+        if (n < 0 && errno == EINTR) continue;
+        more = n > 0;
+        for (ssize_t i = 0; i < n && !line; ++i) line = typed[i] == '\n' || typed[i] == '\r';
+    }
+    if (isatty(fd)) tcflush(fd, TCIFLUSH);
+    return line;
+}
+
 Session::Session() = default;
 
 Session::~Session() {
@@ -76,13 +101,20 @@ bool Session::Start(std::string& error) {
     const std::string bus = Environment("ZELK_BUS");
     const std::string bayFile = Environment("ZELK_BAY");
     std::array<std::string, 4> satDevices;  // what each SAT position holds, for the run report
+    std::vector<std::string> satLines;      // the disks ZELK_BUS=sat chose, for the user
     const std::string reportFile = Environment("ZELK_REPORT");
     if (!bus.empty()) {
         if (!bayFile.empty()) {
             error = "zelk: ZELK_BUS and ZELK_BAY exclude each other: set only one of them";
             return false;
         }
-        if (bus.starts_with(SatBusPrefix)) {
+        if (bus == "sat") {
+            std::array<sat::SatDevice, 4> devices;
+            if (!sat::FindSatDevices(sat::DeviceHost(), Environment("ZELK_BOOT_MEDIUM"), devices, satDevices,
+                                     satLines, error))
+                return false;
+            satBus_ = std::make_unique<sat::SatBus>(std::move(devices));
+        } else if (bus.starts_with(SatBusPrefix)) {
             std::array<sat::SatDevice, 4> devices;
             if (!sat::OpenSatDevices(std::string_view(bus).substr(SatBusPrefix.size()), sat::DeviceHost(),
                                      devices, satDevices, error))
@@ -91,7 +123,8 @@ bool Session::Start(std::string& error) {
         } else if (bus == "ports") {
             if (!OpenLegacyPorts(SystemPortAccess(), error)) return false;
         } else {
-            error = "zelk: ZELK_BUS=" + bus + ": unknown bus (\"ports\" or \"sat:DEV0,DEV1,DEV2,DEV3\")";
+            error =
+                "zelk: ZELK_BUS=" + bus + ": unknown bus (\"ports\", \"sat\" or \"sat:DEV0,DEV1,DEV2,DEV3\")";
             return false;
         }
     }
@@ -143,6 +176,14 @@ bool Session::Start(std::string& error) {
     }
     if (!reportFile.empty() && !(report_ = ReportFile::Open(reportFile, error))) return false;
 
+    // Which disk is at which position, before the title covers it: on a console the user needs
+    // the time to read it.
+    for (const std::string& line : satLines) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!satLines.empty() && interactive && isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "zelk: Enter starts at once; the title follows by itself in %d seconds\n",
+                     SatLinesHoldSeconds);
+        HoldForReading(STDIN_FILENO, SatLinesHoldSeconds * 1000);
+    }
     if (interactive) terminal_ = std::make_unique<Terminal>(STDIN_FILENO, STDOUT_FILENO);
     input_ = std::make_unique<KeyInput>(STDIN_FILENO,
                                         interactive ? KeyInput::Source::Terminal : KeyInput::Source::Stream,

@@ -3,6 +3,10 @@
 //   (neither)        the simulated PC of the built-in default bay
 //   ZELK_BUS=ports   this computer's legacy IDE ports (not with ZELK_BAY)
 //   ZELK_BUS=sat:DEV0,DEV1,DEV2,DEV3  SCSI devices through ATA PASS-THROUGH (not with ZELK_BAY)
+//   ZELK_BUS=sat     the same with the ATA disks this computer has, positions chosen by their
+//                    cabling and address (platform/sat/SatPositions.h); one line per position and
+//                    per disk left out on standard error before the title, held on a terminal
+//   ZELK_BOOT_MEDIUM=/dev/sdX  the medium ZELK was booted from, never chosen by ZELK_BUS=sat
 //   ZELK_TRACE=FILE  the simulated drives' command trace
 //   ZELK_SCREEN_DUMP=FILE  the last screen, written to FILE when the program ends (text, or an
 //                          SVG picture when FILE ends in ".svg")
@@ -41,6 +45,14 @@ class ReportFile;
 // Exit status when the PC cannot be set up (a wrong bay file, a state directory that cannot be used
 // or is in use, a bus that cannot be used, a report file that cannot be opened).
 inline constexpr int ExitBadPc = 250;
+
+// How long the lines of ZELK_BUS=sat stay on a terminal before the title covers them.
+inline constexpr int SatLinesHoldSeconds = 15;
+
+// Waits until a line is typed on `fd` or `timeoutMs` has passed, whichever comes first; on a
+// terminal whatever was typed is dropped afterwards, so that no key reaches the title. True when
+// a line ended the wait (false also at the end of the input).
+bool HoldForReading(int fd, int timeoutMs);
 
 class Session {
 public:

@@ -13,6 +13,8 @@
 // not answer it (an NVMe drive, a USB bridge without SAT, an ATAPI device) is refused as well.
 // The block node stays open with O_EXCL for the run; commands go to the disk's sg node when the
 // sg driver has one.
+//
+// ZELK_BUS=sat without a list finds the disks itself (FindSatDevices below).
 #pragma once
 
 #include <array>
@@ -63,5 +65,23 @@ inline constexpr uint32_t ProbeTimeoutMs = 15000;
 // `descriptions` one text per position (empty where none), such as "/dev/sdb (sd 2:0:0:0)".
 bool OpenSatDevices(std::string_view list, const DeviceHost& host, std::array<SatDevice, 4>& devices,
                     std::array<std::string, 4>& descriptions, std::string& error);
+
+// ZELK_BUS=sat without a list: every ATA disk of this computer that answers IDENTIFY DEVICE
+// through the pass-through, at the positions SatPositions.h chooses, each opened and held as the
+// list opens one. Left out, each with its reason: a disk in use (mounted, a mounted partition,
+// swap, held by md or device-mapper, refused with O_EXCL), the medium ZELK was booted from
+// (`bootMedium`, ZELK_BOOT_MEDIUM: the block node of the disk or of a partition of it, or its
+// directory in /sys), devices that are not hard disks or do not answer IDENTIFY DEVICE (no
+// command goes to a disk in use, the boot medium or a CD/DVD drive), and ATA disks beyond four.
+// `lines` gets, for the user, one line per position and one per device left out:
+//   zelk: Drive 1: /dev/sda  ata1.01 primary slave  TALVERO TN60102AY  serial TV0A12345678
+//   zelk: Drive 3: none
+//   zelk: left out: /dev/sdc  scsi 6:0:0:0 USB  SanDisk Cruzer: the medium ZELK was booted from ...
+// No disk at all is no failure (every position empty). It fails, with one line in `error`, only
+// where no disk can be chosen safely: no CAP_SYS_RAWIO, /proc not readable, a ZELK_BOOT_MEDIUM
+// that names no disk.
+bool FindSatDevices(const DeviceHost& host, const std::string& bootMedium, std::array<SatDevice, 4>& devices,
+                    std::array<std::string, 4>& descriptions, std::vector<std::string>& lines,
+                    std::string& error);
 
 }  // namespace sat

@@ -10,6 +10,16 @@ scsi_node() {
   for node in /sys/bus/scsi/devices/$1/$2/*; do [ -e "$node" ] && echo "/dev/${node##*/}"; done
 }
 
+# scsi_names: one line "ZELK-QEMU-NAMES H:C:T:L=name ..." naming the block node of every SCSI
+# device that has one, for the host to read the kernel's names
+scsi_names() {
+  names=ZELK-QEMU-NAMES
+  for device in /sys/bus/scsi/devices/*:*:*:*; do
+    for node in "$device"/block/*; do [ -e "$node" ] && names="$names ${device##*/}=${node##*/}"; done
+  done
+  echo "$names"
+}
+
 # wait_devices ADDRESS...: until each address has its sg node, and a block node where it has
 # one after probing (at most 20 s)
 wait_devices() {
