@@ -476,6 +476,7 @@ if [ $sat_built = 1 ] && [ $modes_built = 1 ]; then
     "zelk: left out: /dev/@1:0:1:0@  ata2.01 secondary slave  BOOT MEDIUM DISK: is mounted (/dev/@1:0:1:0@ on /mnt); unmount it first"
   check_positions positions boot-medium positions-title "zelk: Drive 0: none" "$drive1" "$drive2" "zelk: Drive 3: none" \
     "zelk: left out: /dev/@1:0:1:0@  ata2.01 secondary slave  BOOT MEDIUM DISK: the medium ZELK was booted from (ZELK_BOOT_MEDIUM)"
+  [ "$(registers "$work/positions.trace" | grep -c ' cmd=E5 ')" = 4 ] || fail "positions: not the four marker commands in QEMU's trace"
   for pair in 1 2; do
     received=$(between_marks "$work/positions.trace" $pair | sed 's/.* cmd=\(..\) .*/\1/' | tr '\n' ' ')
     [ -z "$received" ] && pass "positions: the disk left out received nothing from ZELK (run $pair)" ||
