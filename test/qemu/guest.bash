@@ -9,80 +9,17 @@
 # ---------------------------------------------------------------- what this machine must have
 [ "$(uname -m)" = x86_64 ] || skip "the guest programs are built for x86-64; this machine is $(uname -m)"
 
-apt_install() {
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$@"
-}
-missing=()
-command -v qemu-system-x86_64 >/dev/null || missing+=(qemu-system-x86)
-command -v qemu-img >/dev/null || missing+=(qemu-utils)
-command -v cpio >/dev/null || missing+=(cpio)
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
-    skip "QEMU is not installed (${missing[*]}) and only root with apt-get can install it here"
-  fi
-  echo "installing ${missing[*]} (log: $log)"
-  { apt_install "${missing[@]}" || { apt-get update && apt_install "${missing[@]}"; }; } >>"$log" 2>&1 ||
-    skip "cannot install ${missing[*]}: see $log"
-fi
+. "$src/image/debian.bash"
+need_commands qemu-system-x86_64:qemu-system-x86 qemu-img:qemu-utils cpio:cpio
 
 # The kernel: the image package that linux-image-amd64 depends on today, its /boot files and the
 # modules the guest loads: ata_piix (the driver refusal; the SAT scenarios on -machine pc), ahci
-# (-machine q35), sd_mod, sg, sr_mod, msdos and its code page, each with what it depends on (the package has no
-# modules.dep: the "depends=" of each module's .modinfo says it). modules/order lists them so
-# that each comes after its dependencies.
-kernel_dir=$cache/kernel
+# (-machine q35), sd_mod, sg, sr_mod, msdos and its code page, each with what it depends on;
+# modules/order lists them so that each comes after its dependencies (fetch_kernel).
 driver_modules="scsi_common scsi_mod libata ata_piix" # in load order
 guest_modules="scsi_common ata_piix ahci sd_mod sg sr_mod msdos nls_cp437"
-have_kernel() {
-  vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -1)
-  [ -n "$vmlinuz" ] && [ "$(cat "$kernel_dir/modules/for" 2>/dev/null)" = "$guest_modules" ]
-}
-# module_closure DIR NAME...: the .ko files of NAME and its dependencies under DIR, dependencies first
-module_closure() {
-  local dir=$1 seen=" " files=() name
-  shift
-  visit() {
-    local file dep
-    [[ $seen == *" $1 "* ]] && return 0
-    seen+="$1 "
-    file=$(find "$dir" -name "$1.ko" -o -name "${1//_/-}.ko" | head -1)
-    [ -n "$file" ] || die "the kernel package has no module $1 (compressed modules are not handled)"
-    for dep in $(tr '\0' '\n' <"$file" | sed -n 's/^depends=//p' | tr , ' '); do visit "$dep"; done
-    files+=("$file")
-  }
-  for name in "$@"; do visit "$name"; done
-  printf '%s\n' "${files[@]}"
-}
-if ! have_kernel; then
-  kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'; }
-  package=$(kernel_package)
-  if [ -z "$package" ] && [ "$(id -u)" = 0 ]; then
-    apt-get update >>"$log" 2>&1
-    package=$(kernel_package)
-  fi
-  [ -n "$package" ] || skip "no kernel to boot: apt-cache depends linux-image-amd64 names no image package"
-  echo "fetching the kernel $package (log: $log)"
-  if ! (cd "$work" && apt-get download "$package") >>"$log" 2>&1; then
-    # Lists older than the mirror name a package it no longer has: refresh them once.
-    [ "$(id -u)" = 0 ] && apt-get update >>"$log" 2>&1 && package=$(kernel_package) &&
-      (cd "$work" && apt-get download "$package") >>"$log" 2>&1 || skip "cannot download $package: see $log"
-  fi
-  rm -rf "${kernel_dir:?}"
-  mkdir -p "$kernel_dir/modules" "$work/kernel"
-  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$kernel_dir" --wildcards './boot/vmlinuz-*' './boot/config-*' ||
-    die "cannot unpack $package"
-  dpkg-deb --fsys-tarfile "$work/${package}"_*.deb | tar -x -C "$work/kernel" --wildcards \
-    './lib/modules/*/kernel/drivers/*' './lib/modules/*/kernel/block/*' './lib/modules/*/kernel/lib/*' \
-    './lib/modules/*/kernel/crypto/*' './lib/modules/*/kernel/fs/fat/*' './lib/modules/*/kernel/fs/nls/*' || die "cannot unpack the modules of $package"
-  for file in $(module_closure "$work/kernel" $guest_modules); do
-    cp "$file" "$kernel_dir/modules/"
-    basename "$file" .ko >>"$kernel_dir/modules/order"
-  done
-  echo "$guest_modules" >"$kernel_dir/modules/for"
-  rm -rf "$work/kernel" "$work/${package}"_*.deb
-  have_kernel || die "$package has no kernel image"
-fi
-config=${vmlinuz/vmlinuz-/config-}
+fetch_kernel "$cache/kernel" $guest_modules
+kernel_dir=$cache/kernel
 # ATA as modules: with none in the initramfs no driver takes the controller. ioperm for programs.
 grep -qx 'CONFIG_ATA=m' "$config" || die "$config: the check needs CONFIG_ATA=m (no ATA driver on the controller)"
 grep -qx 'CONFIG_X86_IOPL_IOPERM=y' "$config" || die "$config: the check needs CONFIG_X86_IOPL_IOPERM=y"
@@ -106,9 +43,7 @@ fi
 
 # ---------------------------------------------------------------- the guest: static zelk and init
 static=$cache/static-build
-{ cmake -S "$src" -B "$static" -DCMAKE_BUILD_TYPE=Release -DZELK_STATIC=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF &&
-  cmake --build "$static" -j2 --target zelk zelk_qemu_init zelk_sg_probe zelk_no_rawio zelk_verify_rate; } >>"$log" 2>&1 ||
-  die "the static zelk does not build: see the end of $log"
+build_static "$src" "$static" zelk zelk_qemu_init zelk_sg_probe zelk_no_rawio zelk_verify_rate
 root=$work/root
 mkdir -p "$root/dev" "$root/proc" "$root/sys" "$root/tmp" "$root/modules" "$root/bin" "$root/scenarios"
 cp "$kernel_dir"/modules/*.ko "$root/modules/"

@@ -16,11 +16,28 @@ const platform::TextScreen* dumpScreen = nullptr;
 
 }  // namespace
 
-bool NamesSvg(const std::string& path) {
+namespace {
+
+bool EndsIn(const std::string& path, const char* extension) {
     if (path.size() < 4) return false;
     std::string suffix = path.substr(path.size() - 4);
     for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return suffix == ".svg";
+    return suffix == extension;
+}
+
+}  // namespace
+
+bool NamesSvg(const std::string& path) { return EndsIn(path, ".svg"); }
+bool NamesVga(const std::string& path) { return EndsIn(path, ".vga"); }
+
+std::string ScreenVga(const platform::TextScreen& screen) {
+    std::string memory;
+    for (int row = 1; row <= platform::TextScreen::Rows; ++row)
+        for (int column = 1; column <= platform::TextScreen::Columns; ++column) {
+            memory += static_cast<char>(screen.At(column, row).Char);
+            memory += static_cast<char>(screen.At(column, row).Attr);
+        }
+    return memory;
 }
 
 std::string ScreenUtf8(const platform::TextScreen& screen) {
@@ -40,8 +57,10 @@ void DumpScreenNow() {
     if (!dumpScreen) return;
     const platform::TextScreen* screen = dumpScreen;
     dumpScreen = nullptr;
-    if (std::FILE* file = std::fopen(dumpPath.c_str(), "w")) {
-        const std::string text = NamesSvg(dumpPath) ? ScreenSvg(*screen) : ScreenUtf8(*screen);
+    if (std::FILE* file = std::fopen(dumpPath.c_str(), "wb")) {
+        const std::string text = NamesSvg(dumpPath)   ? ScreenSvg(*screen)
+                                 : NamesVga(dumpPath) ? ScreenVga(*screen)
+                                                      : ScreenUtf8(*screen);
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     } else {
