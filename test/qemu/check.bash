@@ -28,6 +28,17 @@ pass() {
   echo "ok: $*"
   checked=$((checked + 1))
 }
+not_checked=()
+# finish NAME: what could not be checked yet, the count; true when nothing failed.
+finish() {
+  echo
+  if [ ${#not_checked[@]} -gt 0 ]; then
+    echo "NOT CHECKED:"
+    printf '  %s\n' "${not_checked[@]}"
+  fi
+  echo "$1: $checked checks passed, $failures failed"
+  [ "$failures" = 0 ]
+}
 
 # A drive: "slot|model|serial|firmware|bay-only TOML". The TOML lines go into the simulated drive
 # only: they make it behave as QEMU's drive does innately (rejected commands and the like).

@@ -133,7 +133,6 @@ check_commands() {
 # scenarios cannot expect the modes' codes, and say so.
 modes_built=1
 [ -f "$src/src/app/RunModeStubs.cpp" ] && modes_built=0
-not_checked=()
 
 # ---------------------------------------------------------------- scenarios
 run other "S,Q" "" "0|$other" || die "QEMU boot failed; the other scenarios would too"
@@ -430,10 +429,4 @@ elif [ $sat_built = 0 ]; then
   not_checked+=("the SAT scenarios (src/platform/sat is not there yet)")
 fi
 
-echo
-if [ ${#not_checked[@]} -gt 0 ]; then
-  echo "NOT CHECKED:"
-  printf '  %s\n' "${not_checked[@]}"
-fi
-echo "qemu e2e: $checked checks passed, $failures failed"
-[ "$failures" = 0 ]
+finish "qemu e2e"
