@@ -7,7 +7,8 @@
 # The same sources give the same bytes: every time in the image is SOURCE_DATE_EPOCH (by default
 # the time of the last commit).
 # Installs grub-pc-bin, grub-efi-amd64-bin, xorriso, mtools, dosfstools and cpio when missing
-# (root with apt-get); the kernel and the static build are kept under BUILD-DIR/boot-image.
+# (root with apt-get); the kernel is kept under BUILD-DIR/boot-image, the static build in
+# BUILD-DIR/qemu/static-build.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:?usage: build.sh BUILD-DIR [OUTPUT]}" && pwd)
@@ -36,13 +37,15 @@ report_megabytes=8
 modules=$(awk '!/^#/ && NF { print $2 }' "$src/image/modules.txt")
 ata_modules=$(awk '$1 == "ata" { print $2 }' "$src/image/modules.txt")
 fetch_kernel "$cache/kernel" $modules
-build_static "$src" "$cache/static" zelk zelk_boot_init
+# The QEMU check's static build (test/qemu/guest.bash): one build of the static zelk for both.
+static=$bin/qemu/static-build
+build_static "$src" "$static" zelk zelk_boot_init
 
 # ---------------------------------------------------------------- the initramfs
 root=$work/root
 mkdir -p "$root"/{dev,proc,sys,tmp,reports,modules,lib/terminfo/l}
-cp "$cache/static/zelk_boot_init" "$root/init"
-cp "$cache/static/zelk" "$root/zelk"
+cp "$static/zelk_boot_init" "$root/init"
+cp "$static/zelk" "$root/zelk"
 strip "$root/init" "$root/zelk"
 cp "$cache"/kernel/modules/*.ko "$cache/kernel/modules/order" "$root/modules/"
 # The ATA drivers and what only they need: left out on the legacy IDE ports entry.

@@ -37,7 +37,6 @@ namespace {
 const char kScreen[] = "/dev/tty1";
 const char kReportMount[] = "/reports";
 const char kReportFolder[] = "/reports/reports";
-const char kZelkErrors[] = "/tmp/zelk.stderr";
 const int kSettleSeconds = 20;    // the longest wait for the disks
 const int kQuietSeconds = 2;      // no new disk or USB device for this long: settled
 const int kPowerOffSeconds = 10;  // the unattended result stays on the screen this long
@@ -187,13 +186,14 @@ bool SecureBootLockdown() {
 termios saneModes{};
 
 // When zelk, the session leader on tty1, ends, the kernel hangs the terminal up: descriptors opened
-// before then no longer write. The screen is opened afresh.
+// before then no longer write. The screen is opened afresh, its modes, colours and cursor as they
+// were; what zelk left on it stays (its last screen, or the line that says why it stopped).
 void ResetScreen() {
     if (screen >= 0) close(screen);
     screen = open(kScreen, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (screen < 0) return;
     tcsetattr(screen, TCSANOW, &saneModes);
-    const char reset[] = "\033c";  // the console's defaults: colours, cursor, cleared screen
+    const char reset[] = "\033[0m\033[?25h\r\n";
     if (write(screen, reset, sizeof reset - 1) < 0) return;
 }
 
@@ -204,10 +204,8 @@ int RunZelk(const boot::BootOptions& options, const std::string& report, const s
         setsid();
         const int tty = open(kScreen, O_RDWR);
         ioctl(tty, TIOCSCTTY, 1);
-        dup2(tty, STDIN_FILENO);
-        dup2(tty, STDOUT_FILENO);
-        const int errors = open(kZelkErrors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(errors, STDERR_FILENO);
+        // Standard error on the screen too: the positions ZELK found, and why it could not start.
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(tty, fd);
         std::vector<std::string> args{"/zelk"};
         args.insert(args.end(), options.Args.begin(), options.Args.end());
         std::vector<char*> argv;
@@ -229,9 +227,8 @@ int RunZelk(const boot::BootOptions& options, const std::string& report, const s
     return child > 0 ? status : -1;
 }
 
-// What zelk left on standard error, and how it ended.
+// How zelk ended.
 void ShowEnd(int status) {
-    for (const std::string& line : Lines(ReadFile(kZelkErrors))) Say(line);
     if (status < 0)
         Say("ZELK could not be started.");
     else if (WIFSIGNALED(status))

@@ -88,8 +88,8 @@ grub_entry() {
   if [ -n "${2:-}" ]; then
     vm_keys e
     for i in $(seq 40); do grep -q 'linux */boot/vmlinuz' "$vm/serial" && break; sleep 0.5; done
-    # The editor's first line is the entry's own (setparams); the kernel's comes next.
-    vm_keys down end spc $(sed 's/./& /g; s/\./dot/g; s/=/equal/g' <<<"$2") ctrl-x
+    # The editor shows the entry's own line (setparams), a blank one, then the kernel's.
+    vm_keys down down end spc $(sed 's/./& /g; s/\./dot/g; s/=/equal/g' <<<"$2") ctrl-x
   else
     vm_keys ret
   fi

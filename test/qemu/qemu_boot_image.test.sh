@@ -4,11 +4,13 @@
 # (sendkey) and its screen read where the PC keeps it: the text memory at B8000h (pmemsave), cell
 # by cell against the simulated PC's screen of the same drives (ZELK_SCREEN_DUMP=FILE.vga).
 #   SeaBIOS, -machine pc, a supported drive on the primary master and another supplier's drive on
-#   the secondary master: the first entry (ZELK through the kernel's drivers) shows the title, the
-#   disclaimer and the drive list as the simulated PC does, the stick at no position; Enter starts
-#   the QUICK TEST, F10 and Enter abandon it, Esc and Enter leave ZELK; the init's menu follows
+#   the secondary master: the first entry (ZELK through the kernel's drivers) says the positions
+#   before the title (the stick left out as the boot medium), then shows the title, the
+#   disclaimer and the drive list as the simulated PC does, the stick at no position; Esc asks to
+#   quit and Esc declines, Esc and Enter leave ZELK; the init's menu follows, T runs ZELK again
 #   and P powers off. The legacy IDE ports entry shows the same drive list on the ports, with no
-#   ATA driver loaded. The unattended entry runs `zelk S C` on drive 0, shows its exit status and
+#   ATA driver loaded. F10 is not sent: QEMU's maker drive ends its QUICK TEST in waits for aborted
+#   commands that do not look at the keyboard, and the scan ends before a key can follow Enter. The unattended entry runs `zelk S C` on drive 0, shows its exit status and
 #   code and powers off; the report it leaves on the stick's FAT partition is read with mtools.
 #   OVMF, -machine q35, the drive on AHCI: ZELK's title on an 80x30 console of 8x16 glyphs
 #   (screendump).
@@ -24,6 +26,8 @@ need_commands qemu-system-x86_64:qemu-system-x86 /usr/share/OVMF/OVMF_CODE_4M.fd
 
 # ---------------------------------------------------------------- the image, twice
 iso=$bin/zelk-boot.iso
+# Both builds from the same epoch, whatever is committed meanwhile.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || echo 0)}
 bash "$src/image/build.sh" "$bin" "$iso" || die "the image does not build"
 bash "$src/image/build.sh" "$bin" "$work/again.iso" >/dev/null || die "the image does not build a second time"
 cmp -s "$iso" "$work/again.iso" && pass "two builds give the same $(stat -c %s "$iso") bytes" ||
@@ -73,10 +77,8 @@ check_screens() {
 }
 
 # check_keys BOOT: from the drive list, Esc asks to quit and Esc declines (the list as before); Esc
-# and Enter end ZELK and the init's menu comes; T starts ZELK again; F10 typed with the Enter that
-# starts the drive scan asks to quit there (QEMU's maker drive gives F10 no other moment: its
-# QUICK TEST waits out aborted commands without looking at the keyboard), Enter ends ZELK; P in the
-# menu powers off.
+# and Enter end ZELK and the init's menu comes; T starts ZELK again; Space, Enter on Agree, Esc
+# and Enter end it once more; P in the menu powers off.
 check_keys() {
   vm_keys esc
   vm_wait_text 'Are you sure you want to quit' 30 && vm_keys esc && vm_wait_cells "$work/list.vga" 30 &&
@@ -85,26 +87,37 @@ check_keys() {
   vm_wait_text 'Are you sure you want to quit' 30 && vm_keys ret && vm_wait_text 'T  Test again' 60 &&
     pass "$1: Esc, Enter: ZELK ended, the init's menu came" || fail "$1: no menu after Esc, Enter"
   vm_keys t
-  vm_wait_cells "$work/title.vga" 120 && pass "$1: T: ZELK again, its title cell for cell" || fail "$1: T did not start ZELK again"
-  vm_keys spc
-  vm_wait_cells "$work/notice.vga" 30 && vm_send "sendkey ret" && vm_send "sendkey f10" &&
-    vm_wait_text 'Are you sure you want to quit' 60 && screen_text "$vm/memory" | grep -q 'Identif' &&
-    pass "$1: Space, Enter with F10: quitting asked during the drive scan" || fail "$1: F10 during the drive scan asked nothing"
-  vm_keys ret
-  vm_wait_text 'T  Test again' 60 && vm_keys p && vm_wait_off 60 && pass "$1: Enter: ZELK ended; P powered off" ||
-    fail "$1: Enter, P did not end ZELK and power off"
+  [ $sat_positions = 1 ] && vm_wait_text 'Enter starts at once' 120 && vm_keys ret
+  vm_wait_cells "$work/title.vga" 120 && vm_keys spc && vm_wait_cells "$work/notice.vga" 30 && vm_keys ret &&
+    vm_wait_cells "$work/list.vga" 60 && pass "$1: T: ZELK again, title, disclaimer and list cell for cell" ||
+    fail "$1: T did not run ZELK again to its list"
+  vm_keys esc
+  vm_wait_text 'Are you sure you want to quit' 30 && vm_keys ret && vm_wait_text 'T  Test again' 60 && vm_keys p &&
+    vm_wait_off 60 && pass "$1: Esc, Enter, P: ZELK ended and the PC powered off" || fail "$1: Esc, Enter, P did not power off"
 }
 
 # ---------------------------------------------------------------- SeaBIOS, the first entry
 sat_positions=1
 vm_start bios -machine pc "${ide[@]}"
 grub_entry 0
-if vm_wait_text "$title|ZELK ended" 240 && screen_text "$vm/memory" | grep -qE 'ZELK_BUS=sat: (unknown bus|names no device)'; then
+if vm_wait_text "$title|ZELK ended|Enter starts at once" 240 && screen_text "$vm/memory" | grep -qE 'ZELK_BUS=sat: (unknown bus|names no device)'; then
   sat_positions=0
   not_checked+=("the first entry (ZELK_BUS=sat without a device list is refused: the positions are not built yet)")
   screen_text "$vm/memory" | grep -E 'zelk:' | sed 's/^/    /'
   vm_keys p
 else
+  # The positions before the title, held until Enter: the stick is the boot medium, left out.
+  if vm_wait_text 'Enter starts at once' 240; then
+    screen_text "$vm/memory" | grep -E '^zelk: ' | sed 's/ *$//; s/^/    /'
+    screen_text "$vm/memory" | grep -qE '^zelk: Drive 0: /dev/sd[a-z] +ata[0-9]+\.00 primary master +TALVERO TN60102AY' &&
+      screen_text "$vm/memory" | grep -qE '^zelk: Drive 2: /dev/sd[a-z] +ata[0-9]+\.00 secondary master +ORBICON OD-2100AT' &&
+      screen_text "$vm/memory" | grep -qE '^zelk: left out: /dev/sd[a-z] .*USB.*the medium ZELK was booted from' &&
+      pass "bios: before the title, the positions: drive 0 the primary master, drive 2 the secondary master, the stick left out" ||
+      fail "bios: the lines before the title do not show the drives at 0 and 2 and the stick left out"
+    vm_keys ret
+  else
+    fail "bios: no positions before the title"
+  fi
   check_screens bios && check_keys bios
 fi
 vm_stop
