@@ -37,9 +37,10 @@ namespace {
 const char kScreen[] = "/dev/tty1";
 const char kReportMount[] = "/reports";
 const char kReportFolder[] = "/reports/reports";
-const int kSettleSeconds = 20;    // the longest wait for the disks
-const int kQuietSeconds = 2;      // no new disk or USB device for this long: settled
-const int kPowerOffSeconds = 10;  // the unattended result stays on the screen this long
+const int kSettleSeconds = 20;     // the longest wait for the disks
+const int kQuietSeconds = 2;       // no new disk or USB device for this long: settled
+const int kPowerOffSeconds = 10;   // the unattended result stays on the screen this long
+const int kZelkCannotStart = 250;  // zelk's status when its PC cannot be set up (docs/zelk.8)
 
 int screen = -1;   // tty1, where the user looks
 int console = -1;  // /dev/console when it is elsewhere (a serial line on a test bench)
@@ -187,14 +188,14 @@ termios saneModes{};
 
 // When zelk, the session leader on tty1, ends, the kernel hangs the terminal up: descriptors opened
 // before then no longer write. The screen is opened afresh, its modes, colours and cursor as they
-// were; what zelk left on it stays (its last screen, or the line that says why it stopped).
-void ResetScreen() {
+// were, and cleared, unless zelk could not start: then the lines that say why stay.
+void ResetScreen(bool keepText) {
     if (screen >= 0) close(screen);
     screen = open(kScreen, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (screen < 0) return;
     tcsetattr(screen, TCSANOW, &saneModes);
-    const char reset[] = "\033[0m\033[?25h\r\n";
-    if (write(screen, reset, sizeof reset - 1) < 0) return;
+    const std::string reset = std::string("\033[0m\033[?25h") + (keepText ? "\r\n" : "\033[H\033[J");
+    if (write(screen, reset.data(), reset.size()) < 0) return;
 }
 
 // Runs zelk on tty1 and returns its wait status.
@@ -309,7 +310,7 @@ int main() {
     for (;;) {
         const int status = RunZelk(options, report, partition.Disk);
         sync();
-        ResetScreen();
+        ResetScreen(status < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == kZelkCannotStart));
         ShowEnd(status);
         if (options.Unattended()) {
             const int exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -320,6 +321,6 @@ int main() {
             Halt(RB_POWER_OFF);
         }
         Menu();
-        ResetScreen();
+        ResetScreen(false);
     }
 }

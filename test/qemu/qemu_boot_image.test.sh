@@ -141,7 +141,7 @@ vm_stop
 vm_start unattended -machine pc "${ide[@]}"
 if [ $sat_positions = 1 ]; then grub_entry 2; else grub_entry 2 zelk.bus=ports; fi
 vm_wait_text 'exit status 152' 400 && screen_text "$vm/memory" | grep -qE 'Drive 0: TALVERO TN60102AY, QUICK TEST code .* FAIL' &&
-  pass "unattended: $(screen_text "$vm/memory" | grep -E 'exit status|Drive 0:' | sed 's/  *$//' | paste -sd' ')" ||
+  pass "unattended: $(screen_text "$vm/memory" | grep -oE 'exit-code test of drive 0: exit status [0-9]+|Drive 0: TALVERO.*(PASS|WARNING|FAIL)' | paste -sd' ')" ||
   fail "unattended: no exit status 152 with the drive's code on the screen"
 vm_wait_off 60 && pass "unattended: powered off" || fail "unattended: did not power off"
 # The report partition: the MBR's entry of type 0Ch.
