@@ -111,7 +111,7 @@ else
     screen_text "$vm/memory" | grep -E '^zelk: ' | sed 's/ *$//; s/^/    /'
     screen_text "$vm/memory" | grep -qE '^zelk: Drive 0: /dev/sd[a-z] +ata[0-9]+\.00 primary master +TALVERO TN60102AY' &&
       screen_text "$vm/memory" | grep -qE '^zelk: Drive 2: /dev/sd[a-z] +ata[0-9]+\.00 secondary master +ORBICON OD-2100AT' &&
-      screen_text "$vm/memory" | grep -qE '^zelk: left out: /dev/sd[a-z] .*USB.*the medium ZELK was booted from' &&
+      screen_text "$vm/memory" | grep -qE '^zelk: left out: /dev/sd[a-z] .*USB.*: the medium ZELK' &&
       pass "bios: before the title, the positions: drive 0 the primary master, drive 2 the secondary master, the stick left out" ||
       fail "bios: the lines before the title do not show the drives at 0 and 2 and the stick left out"
     vm_keys ret
@@ -140,7 +140,8 @@ vm_stop
 # QEMU ends WRITE BUFFER aborted without DSC: the QUICK TEST ends with 152 after two 60 s waits.
 vm_start unattended -machine pc "${ide[@]}"
 if [ $sat_positions = 1 ]; then grub_entry 2; else grub_entry 2 zelk.bus=ports; fi
-vm_wait_text 'exit status 152' 400 && screen_text "$vm/memory" | grep -qE 'Drive 0: TALVERO TN60102AY, QUICK TEST code .* FAIL' &&
+vm_wait_text 'Drive 0: TALVERO TN60102AY, QUICK TEST code .* FAIL' 400 &&
+  screen_text "$vm/memory" | grep -q 'exit-code test of drive 0: exit status 152' &&
   pass "unattended: $(screen_text "$vm/memory" | grep -oE 'exit-code test of drive 0: exit status [0-9]+|Drive 0: TALVERO.*(PASS|WARNING|FAIL)' | paste -sd' ')" ||
   fail "unattended: no exit status 152 with the drive's code on the screen"
 vm_wait_off 60 && pass "unattended: powered off" || fail "unattended: did not power off"
