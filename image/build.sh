@@ -31,7 +31,7 @@ need_commands grub-mkrescue:grub-common /usr/lib/grub/i386-pc/boot.img:grub-pc-b
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct 2>/dev/null || echo 0)}
 export TZ=UTC LC_ALL=C
-report_megabytes=8
+report_megabytes=8 # the init looks for a partition of this size (src/boot/BootPlan.h)
 
 # ---------------------------------------------------------------- kernel, modules, programs
 modules=$(awk '!/^#/ && NF { print $2 }' "$src/image/modules.txt")

@@ -24,9 +24,12 @@ struct BootOptions {
 };
 BootOptions ParseCommandLine(const std::string& commandLine);
 
-// The report partition's FAT boot sector: the label and volume serial number the image gives it.
+// The report partition's FAT boot sector: the label and volume serial number the image gives it,
+// and its size in 512-byte sectors (image/build.sh makes it 8 MiB). Only a partition of that size
+// is read: a drive under test may be slow to read or failing.
 inline constexpr char ReportLabel[] = "ZELK";
 inline constexpr uint32_t ReportSerial = 0x5A454C4B;
+inline constexpr uint64_t ReportSectors = 16384;
 // Whether a partition's first sector is the report partition's boot sector (FAT12/16 or FAT32).
 bool IsReportPartition(const uint8_t* sector, size_t size);
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -139,13 +140,16 @@ void WaitForDisks() {
 }
 
 // The stick's report partition: the partition whose boot sector carries the image's label and
-// serial. Only partitions are read, one sector each; nothing is written.
+// serial. Only partitions of its size are read, one sector each; nothing is written.
 struct ReportPartition {
     std::string Partition, Disk;  // /dev/sdb4, /dev/sdb
 };
 ReportPartition FindReportPartition() {
     for (const std::string& name : Entries("/sys/class/block")) {
-        if (access(("/sys/class/block/" + name + "/partition").c_str(), F_OK) != 0) continue;
+        if (access(("/sys/class/block/" + name + "/partition").c_str(), F_OK) != 0 ||
+            std::strtoull(ReadFile("/sys/class/block/" + name + "/size").c_str(), nullptr, 10) !=
+                boot::ReportSectors)
+            continue;
         uint8_t sector[512];
         const int fd = open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC);
         const bool found = fd >= 0 && pread(fd, sector, sizeof sector, 0) == sizeof sector &&
