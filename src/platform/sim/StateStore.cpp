@@ -10,12 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace sim {
 
 namespace {
 
 constexpr char LockName[] = "zelk.lock";
+constexpr char ProbePrefix[] = ".zelk-probe.";
+
+std::string TemporaryPrefix(const ide::DriveIdentity& identity) {
+    return "." + ide::StateFileName(identity) + ".";
+}
 
 std::string Reason(int e) { return std::strerror(e); }
 
@@ -77,6 +83,30 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Whether `name` is what mkostemp makes of `prefix` + "XXXXXX".
+bool IsTemporaryOf(std::string_view name, std::string_view prefix) {
+    constexpr size_t Random = 6;
+    if (name.size() != prefix.size() + Random || !name.starts_with(prefix)) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+// Removes the temporary files that runs killed in the middle of a save (or of the start's probe)
+// left in the directory: as large as a drive's file, and nobody else would ever remove them.
+void RemoveStaleTemporaries(const std::string& dir, int dirFd, const BayConfig& bay) {
+    std::vector<std::string> prefixes = {ProbePrefix};
+    for (const DriveConfig& drive : bay.Drives) prefixes.push_back(TemporaryPrefix(IdentityOf(drive)));
+    std::error_code ec;
+    bool removed = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string& prefix : prefixes)
+            if (IsTemporaryOf(name, prefix) && unlinkat(dirFd, name.c_str(), 0) == 0) removed = true;
+    }
+    if (removed) fsync(dirFd);
+}
+
 // The process id a lock file names, or empty.
 std::string Holder(int fd) {
     char text[32] = {};
@@ -128,11 +158,13 @@ std::unique_ptr<StateStore> StateStore::Open(const BayConfig& bay, std::string& 
     if (ftruncate(store->lockFd_, 0) != 0 || pwrite(store->lockFd_, pid.data(), pid.size(), 0) < 0)
         return fail("cannot be written: " + std::string(LockName) + ": " + Reason(errno));
     // A file made and removed: a directory that takes no new files fails here, not at the first save.
-    std::string probe = dir + "/.zelk-probe.XXXXXX";
+    std::string probe = dir + "/" + ProbePrefix + "XXXXXX";
     const int probeFd = mkostemp(probe.data(), O_CLOEXEC);
     if (probeFd < 0) return fail("cannot be written: " + Reason(errno));
     close(probeFd);
     unlink(probe.c_str());
+    // The lock makes this run the directory's only writer: what an interrupted one left is stale.
+    RemoveStaleTemporaries(dir, store->dirFd_, bay);
     for (const DriveConfig& drive : bay.Drives) {
         std::string legacy;
         if (!LoadKept(dir, drive, store->initial_[drive.Slot], legacy, error)) return nullptr;
@@ -155,7 +187,7 @@ const ide::DriveState& StateStore::Initial(int slot) const {
 bool StateStore::Save(const DriveConfig& drive, const ide::DriveState& state) {
     const ide::DriveIdentity identity = IdentityOf(drive);
     const std::string target = dir_ + "/" + ide::StateFileName(identity);
-    std::string temporary = dir_ + "/." + ide::StateFileName(identity) + ".XXXXXX";
+    std::string temporary = dir_ + "/" + TemporaryPrefix(identity) + "XXXXXX";
     const std::string text = ide::DriveStateText(identity, state);
     const auto fail = [&](int e) {
         failed_[drive.Slot] = "zelk: the state of drive " + std::to_string(drive.Slot) + " (" +

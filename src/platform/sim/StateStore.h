@@ -2,8 +2,9 @@
 // directory is checked (made when missing, must be a writable directory), locked with flock on
 // "zelk.lock" (which holds the run's process id), and each drive's file is read in full before the
 // PC starts. A drive's file is rewritten only when the drive was written to: a temporary file made
-// with mkstemp beside it, fsync, rename, fsync of the directory. A file that cannot be read is
-// refused, never replaced.
+// with mkstemp beside it (".<file>.XXXXXX"), fsync, rename, fsync of the directory; the temporary
+// files of the bay's drives that a killed run left behind are removed by the next run that holds
+// the lock. A file that cannot be read is refused, never replaced.
 //
 // Files of the earlier layout, "drive<slot>.toml": a drive without a file of its own takes the
 // contents of such a file that names it (its own slot's first), and the old file is removed once the

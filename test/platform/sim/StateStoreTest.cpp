@@ -300,6 +300,31 @@ TEST(State, SavesReplaceAPlantedLinkInsteadOfFollowingIt) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("st")), {}), 2);
 }
 
+// A run killed while it saved left its temporary file; the next holder of the lock removes those of
+// its drives, and nothing else.
+TEST(State, TemporariesOfAnInterruptedSaveAreRemovedByTheNextRun) {
+    simtest::ScratchDir dir;
+    const sim::BayConfig bay = Bay(dir.Path(), DriveToml(0, "A") + DriveToml(1, "B"));
+    const std::string kept = sim::ide::DriveStateText({"TALVERO TN60102AY", "A", 5000}, Written({4}));
+    const std::pair<const char*, bool> names[] = {
+        {".TALVERO_TN60102AY+A+5000.toml.Ab12Cd", false},  // a stale copy of a drive's file
+        {".TALVERO_TN60102AY+B+5000.toml.x9Y8z7", false},
+        {".zelk-probe.QwErTy", false},
+        {".TALVERO_TN60102AY+A+5000.toml.Ab12C", true},  // not what mkstemp makes
+        {".TALVERO_TN60102AY+A+5000.toml.Ab12C.", true},
+        {".TALVERO_TN60102AY+A+5000.toml.Ab12Cde", true},
+        {".OTHER+Z+5000.toml.Ab12Cd", true},      // not a drive of this bay
+        {"TALVERO_TN60102AY+A+5000.toml", true},  // the drive's own file
+        {"notes.txt", true},
+    };
+    for (const auto& [name, stays] : names) std::ofstream(dir.File(name)) << kept;
+    std::string error;
+    auto store = Open(bay, error);
+    ASSERT_NE(store, nullptr) << error;
+    for (const auto& [name, stays] : names) EXPECT_EQ(fs::exists(dir.File(name)), stays) << name;
+    EXPECT_EQ(store->Initial(0).WrittenLbas, std::vector<uint32_t>{4});
+}
+
 TEST(State, AStateFileThatIsALinkIsRefused) {
     simtest::ScratchDir dir;
     std::ofstream(dir.File("elsewhere.toml"))
