@@ -107,8 +107,9 @@ public:
 };
 
 // The run report (ZELK_REPORT): one line per ended test. Append keeps the line before it returns
-// (written and flushed to the disk). A line that cannot be kept is the writer's concern, which
-// tells the user when the program ends; the program goes on as without a report.
+// (written and flushed to the disk) and waits on nothing without a bound of a few seconds. A line
+// that cannot be kept is the writer's concern, which tells the user when the program ends; the
+// program goes on as without a report.
 class ReportSink {
 public:
     virtual ~ReportSink() = default;

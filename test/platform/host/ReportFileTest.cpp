@@ -1,7 +1,13 @@
 #include "platform/host/ReportFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -58,6 +64,136 @@ TEST(ReportFile, ALineThatCannotBeWrittenIsRemembered) {
     EXPECT_NE(report->Failure().find("ZELK_REPORT=/dev/full: a test's line could not be kept"),
               std::string::npos)
         << report->Failure();
+}
+
+// Files may grow no further than `bytes` while it lives (a full disk, as the kernel reports it to a
+// process over its file-size limit once SIGXFSZ is ignored: EFBIG after what still fits).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// A line that does not fit is taken back: the file keeps its length from before it, so every line
+// stays whole (a torn last line from before stays as it was); a later line that fits is kept.
+TEST(ReportFile, ALineThatDoesNotFitLeavesTheFileAsItWas) {
+    const std::string line(999, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"{\"torn\":", "{\"torn\":\n"},
+    };
+    for (const auto& [before, start] : cases) {
+        simtest::ScratchDir dir;
+        const std::string path = dir.File("r.jsonl");
+        std::ofstream(path) << before;
+        std::string error;
+        auto report = host::ReportFile::Open(path, error);
+        ASSERT_TRUE(report) << error;
+        {
+            const FileSizeLimit limit(before.size() + 4500);
+            for (int i = 0; i < 6; ++i) report->Append(line);  // the fifth and sixth do not fit
+            EXPECT_EQ(Contents(path).size(), start.size() + 4000) << before;
+            report->Append("{}");
+        }
+        std::string expected = start;
+        for (int i = 0; i < 4; ++i) expected += line + "\n";
+        EXPECT_EQ(Contents(path), expected + "{}\n") << before;
+        EXPECT_EQ(report->Failure(),
+                  "zelk: ZELK_REPORT=" + path + ": 2 tests' lines could not be kept: File too large");
+    }
+}
+
+// Waits that run out: the line and every later one are lost, and only the first waits.
+TEST(ReportFile, AFileLockedByAnotherProcessIsWaitedForBoundedly) {
+    simtest::ScratchDir dir;
+    const std::string path = dir.File("r.jsonl");
+    std::ofstream(path) << "{}\n";
+    const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    std::string error;
+    auto report = host::ReportFile::Open(path, error, std::chrono::milliseconds(0));
+    ASSERT_TRUE(report) << error;
+    report->Append("{\"a\":1}");
+    report->Append("{\"b\":2}");
+    close(other);
+    EXPECT_EQ(Contents(path), "{}\n");
+    EXPECT_EQ(report->Failure(),
+              "zelk: ZELK_REPORT=" + path +
+                  ": 2 tests' lines could not be kept: another process held the file's lock "
+                  "for 0 seconds");
+}
+
+struct Fifo {
+    explicit Fifo(const simtest::ScratchDir& dir) : Path(dir.File("fifo")) {
+        EXPECT_EQ(mkfifo(Path.c_str(), 0600), 0);
+    }
+    std::string Path;
+};
+
+TEST(ReportFile, AFifoNobodyReadsIsRefusedAtTheStart) {
+    simtest::ScratchDir dir;
+    const Fifo fifo(dir);
+    std::string error;
+    EXPECT_FALSE(host::ReportFile::Open(fifo.Path, error, std::chrono::milliseconds(0)));
+    EXPECT_EQ(error,
+              "zelk: ZELK_REPORT=" + fifo.Path +
+                  ": cannot be opened for appending: no process had the FIFO open for reading within 0 "
+                  "seconds");
+}
+
+TEST(ReportFile, AFifoWhoseReaderStopsReadingIsWrittenWithoutBlocking) {
+    simtest::ScratchDir dir;
+    const Fifo fifo(dir);
+    const int reader = open(fifo.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    auto report = host::ReportFile::Open(fifo.Path, error, std::chrono::milliseconds(0));
+    ASSERT_TRUE(report) << error;
+    const std::string line(16384, 'x');
+    int appended = 0;
+    while (report->Failure().empty() && appended < 100) report->Append(line), ++appended;
+    EXPECT_LT(appended, 100);
+    report->Append(line);
+    EXPECT_EQ(report->Failure(),
+              "zelk: ZELK_REPORT=" + fifo.Path +
+                  ": 2 tests' lines could not be kept: no process took it within 0 seconds");
+    close(reader);
+}
+
+// A reader that has gone: the line is lost, and the run is not ended by SIGPIPE.
+TEST(ReportFile, AFifoWhoseReaderHasGoneLosesTheLineOnly) {
+    simtest::ScratchDir dir;
+    const Fifo fifo(dir);
+    const int reader = open(fifo.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    auto report = host::ReportFile::Open(fifo.Path, error, std::chrono::milliseconds(0));
+    ASSERT_TRUE(report) << error;
+    report->Append("{\"a\":1}");
+    char got[16] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 8);
+    EXPECT_STREQ(got, "{\"a\":1}\n");
+    close(reader);
+    report->Append("{\"b\":2}");
+    EXPECT_EQ(report->Failure(),
+              "zelk: ZELK_REPORT=" + fifo.Path + ": a test's line could not be kept: Broken pipe");
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 }  // namespace
