@@ -197,8 +197,8 @@ bool CheckTomlText(std::string_view text, const std::string& name, FileError& er
                 break;
             }
             case In::Plain:
-                // Outside strings and comments TOML is ASCII (after a byte order mark). The library's
-                // own check of another character there reaches a branch it marks unreachable.
+                // Outside strings and comments TOML is ASCII (after a byte order mark): named here by
+                // its position, before the library's Unicode whitespace test sees it.
                 if (cp >= 0x80 && !(i == 0 && cp == 0xFEFF)) {
                     error = {name, line, column, "a character that is not ASCII outside a string or comment"};
                     return false;

@@ -107,6 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadBay{"Utf8Surrogate", "a = \"\xED\xA0\x80\"\n", "b.toml:1:6: invalid UTF-8 (byte EDh)"},
         BadBay{"NotAsciiOutsideAString", "[[drive]]\nslot = 0\nattribu\xC2\xBDtes = 1\n",
                "b.toml:3:8: a character that is not ASCII outside a string or comment"},
+        // Where the TOML parser asks whether a character that is not ASCII is whitespace.
+        BadBay{"NotAsciiAfterAQuoteRun", "[machine]\nwindows = 7\"\"\"\xC3\xA9\"\"\"\n",
+               "b.toml:2:12: TOML syntax: Error while parsing decimal integer: expected digit, saw '\"'"},
+        BadBay{"NotAsciiAfterAQuote", "[machine]\nwindows = 0'\xC3\xA9'\n",
+               "b.toml:2:12: TOML syntax: Error while parsing decimal integer: expected digit, saw '''"},
+        BadBay{"NotAsciiInATableHeader", "[\"\"\"\\\n  \xC3\xA9\"\"\"]\n",
+               "b.toml:1:2: TOML syntax: Error while parsing key: multi-line strings are prohibited in keys"},
+        BadBay{
+            "NotAsciiInADottedTableHeader", "[[drive.\"\"\"\\\n\xC3\xA9\"\"\"]]\n",
+            "b.toml:1:9: TOML syntax: Error while parsing key: multi-line strings are prohibited in dotted "
+            "keys"},
         BadBay{"DeepDottedKey", "\n  " + DottedKey(40000) + " = 1\n",
                "b.toml:2:3: a dotted key or table header of more than 16 parts"},
         BadBay{"DeepTableHeader", "[" + DottedKey(17) + "]\n",
@@ -251,6 +262,37 @@ timing = "zero"
     EXPECT_EQ(d.SenseLocation, (std::array<uint8_t, 3>{1, 2, 255}));
     EXPECT_EQ(d.AccessKey, (std::array<uint8_t, 5>{10, 20, 30, 40, 50}));
     EXPECT_TRUE(d.ZeroTiming);
+}
+
+// After a line-ending backslash in a multi-line string the parser skips whitespace, asking of each
+// character whether it is whitespace: every character that is not ASCII gets the right answer (the
+// library trims the Unicode blanks too) and the others stay in the string.
+TEST(Bay, AnyCharacterAfterALineEndingBackslash) {
+    const auto utf8 = [](char32_t c) {
+        std::string out;
+        if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+        } else {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        }
+        return out + static_cast<char>(0x80 | (c & 0x3F));
+    };
+    const std::u32string blanks =
+        U"\u00A0\u1680\u180E\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008"
+        U"\u2009\u200A\u200B\u202F\u205F\u2060\u3000\uFEFF";
+    int wrong = 0;
+    for (char32_t c = 0xA0; c <= 0xFFFD; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string text = "[machine]\nstate = \"\"\"\\\n  " + utf8(c) + "st\"\"\"\n";
+        const std::string expected = (blanks.find(c) == std::u32string::npos ? utf8(c) : "") + "st";
+        BayConfig bay;
+        BayError error;
+        if (!sim::LoadBayText(text, "b.toml", "", bay, error) || bay.Machine.StateDir != expected) {
+            EXPECT_LT(++wrong, 5) << std::hex << static_cast<uint32_t>(c) << ": " << error.Message();
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Bay, ClockAsTomlDateTime) {

@@ -201,7 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                Head + "[[test_log]]\nwhere = \"disk\"\ncl = 1\nch = 1\ndh = 1\nsc = "
                       "0\nbytes = \"00\"\n",
                "5:9: \"where\" must be \"reserved\" or \"page-a0\""},
-        Damage{"InvalidUtf8", Head + "serial = \"\xC3\x28\"\n", "4:11: invalid UTF-8 (byte C3h)"}),
+        Damage{"InvalidUtf8", Head + "serial = \"\xC3\x28\"\n", "4:11: invalid UTF-8 (byte C3h)"},
+        Damage{"NotAsciiAfterALineEndingBackslash",
+               "model = \"\"\"\\\n  \xC3\xA9t\xC3\xA9\"\"\"\nserial = \"S\"\nsectors = 9\n",
+               "1:9: \"model\" must be printable ASCII of at most 40 characters"},
+        Damage{"NotAsciiAfterAQuoteRun", Head + "written_lbas = 7\"\"\"\xC3\xA9\"\"\"\n",
+               "4:17: TOML syntax: Error while parsing decimal integer: expected digit, saw '\"'"},
+        Damage{
+            "NotAsciiInATableHeader", Head + "[[sector.\"\"\"\\\n\xC3\xA9\"\"\"]]\n",
+            "4:10: TOML syntax: Error while parsing key: multi-line strings are prohibited in dotted keys"}),
     [](const testing::TestParamInfo<Damage>& info) { return info.param.Name; });
 
 TEST(State, TextRoundTrips) {
