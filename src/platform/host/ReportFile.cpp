@@ -170,7 +170,8 @@ void ReportFile::Append(std::string_view line) {
     text += '\n';
     bool timedOut = false;
     bool kept = Write(text, deadline, timedOut);
-    if (kept && regular_ && fsync(fd_) != 0) {
+    // A file system that cannot sync (EINVAL) keeps the line as well as it can.
+    if (kept && regular_ && fsync(fd_) != 0 && errno != EINVAL) {
         Lose(std::strerror(errno));
         kept = false;
     }

@@ -137,31 +137,37 @@ TEST(ReportFile, AFileLockedByAnotherProcessIsWaitedForBoundedly) {
                   "for 0 seconds");
 }
 
-struct Fifo {
-    explicit Fifo(const simtest::ScratchDir& dir) : Path(dir.File("fifo")) {
-        EXPECT_EQ(mkfifo(Path.c_str(), 0600), 0);
+// A FIFO in a scratch folder; the report on it waits for nothing (a bound of 0).
+class ReportFifo : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }
+    void TearDown() override {
+        if (reader_ >= 0) close(reader_);
     }
-    std::string Path;
+    // A reader that reads only when the test says so.
+    void OpenReader() { ASSERT_GE(reader_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), 0); }
+    std::unique_ptr<host::ReportFile> OpenReport(std::string& error) {
+        return host::ReportFile::Open(path_, error, std::chrono::milliseconds(0));
+    }
+    std::string Problem(const std::string& what) const { return "zelk: ZELK_REPORT=" + path_ + ": " + what; }
+
+    simtest::ScratchDir dir_;
+    std::string path_ = dir_.File("fifo");
+    int reader_ = -1;
 };
 
-TEST(ReportFile, AFifoNobodyReadsIsRefusedAtTheStart) {
-    simtest::ScratchDir dir;
-    const Fifo fifo(dir);
+TEST_F(ReportFifo, NobodyReadingIsRefusedAtTheStart) {
     std::string error;
-    EXPECT_FALSE(host::ReportFile::Open(fifo.Path, error, std::chrono::milliseconds(0)));
+    EXPECT_FALSE(OpenReport(error));
     EXPECT_EQ(error,
-              "zelk: ZELK_REPORT=" + fifo.Path +
-                  ": cannot be opened for appending: no process had the FIFO open for reading within 0 "
-                  "seconds");
+              Problem("cannot be opened for appending: no process had the FIFO open for reading within 0 "
+                      "seconds"));
 }
 
-TEST(ReportFile, AFifoWhoseReaderStopsReadingIsWrittenWithoutBlocking) {
-    simtest::ScratchDir dir;
-    const Fifo fifo(dir);
-    const int reader = open(fifo.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+TEST_F(ReportFifo, AReaderThatStopsReadingCostsTheLinesNotTheRun) {
+    OpenReader();
     std::string error;
-    auto report = host::ReportFile::Open(fifo.Path, error, std::chrono::milliseconds(0));
+    auto report = OpenReport(error);
     ASSERT_TRUE(report) << error;
     const std::string line(16384, 'x');
     int appended = 0;
@@ -169,28 +175,23 @@ TEST(ReportFile, AFifoWhoseReaderStopsReadingIsWrittenWithoutBlocking) {
     EXPECT_LT(appended, 100);
     report->Append(line);
     EXPECT_EQ(report->Failure(),
-              "zelk: ZELK_REPORT=" + fifo.Path +
-                  ": 2 tests' lines could not be kept: no process took it within 0 seconds");
-    close(reader);
+              Problem("2 tests' lines could not be kept: no process took it within 0 seconds"));
 }
 
 // A reader that has gone: the line is lost, and the run is not ended by SIGPIPE.
-TEST(ReportFile, AFifoWhoseReaderHasGoneLosesTheLineOnly) {
-    simtest::ScratchDir dir;
-    const Fifo fifo(dir);
-    const int reader = open(fifo.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+TEST_F(ReportFifo, AReaderThatHasGoneCostsTheLineOnly) {
+    OpenReader();
     std::string error;
-    auto report = host::ReportFile::Open(fifo.Path, error, std::chrono::milliseconds(0));
+    auto report = OpenReport(error);
     ASSERT_TRUE(report) << error;
     report->Append("{\"a\":1}");
     char got[16] = {};
-    EXPECT_EQ(read(reader, got, sizeof got), 8);
+    EXPECT_EQ(read(reader_, got, sizeof got), 8);
     EXPECT_STREQ(got, "{\"a\":1}\n");
-    close(reader);
+    close(reader_);
+    reader_ = -1;
     report->Append("{\"b\":2}");
-    EXPECT_EQ(report->Failure(),
-              "zelk: ZELK_REPORT=" + fifo.Path + ": a test's line could not be kept: Broken pipe");
+    EXPECT_EQ(report->Failure(), Problem("a test's line could not be kept: Broken pipe"));
     sigset_t pending;
     sigpending(&pending);
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
