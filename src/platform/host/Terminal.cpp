@@ -266,8 +266,21 @@ void Terminal::Open() {
         colours_ = ColourModel::None;
     lastCellScrolls_ = tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) <= 0;
 
+    // Leaving the alternate screen puts back what the shell showed. A terminal without one (the
+    // Linux console, the VT100s) keeps whatever was drawn last: there the way out resets the
+    // attributes, clears the whole screen and homes the cursor, so nothing of ZELK's screens stays.
+    if (!enterCa_.empty() && !exitCa_.empty()) {
+        leaveScreen_ = exitCa_;
+    } else {
+        leaveScreen_ = clear_;
+        if (leaveScreen_.empty()) {  // no clear: home, then erase to the end of the screen
+            AppendCapability(leaveScreen_, tiparm(cup_, 0, 0));
+            AppendCapability(leaveScreen_, RawCapability("ed"));
+        }
+    }
+
     restore.HaveSaved = tcgetattr(outFd_, &restore.Saved) == 0;
-    const std::string leave = reset_ + showCursor_ + exitCa_;
+    const std::string leave = reset_ + showCursor_ + leaveScreen_;
     restore.LeaveLength = std::min(leave.size(), sizeof restore.Leave);
     std::memcpy(restore.Leave, leave.data(), restore.LeaveLength);
     restore.Fd = outFd_;
@@ -480,7 +493,7 @@ void Terminal::Suspend() {
     restore.Active = 0;
     out_ += reset_;
     out_ += showCursor_;
-    out_ += exitCa_;
+    out_ += leaveScreen_;
     Write();
     if (restore.HaveSaved) tcsetattr(outFd_, TCSADRAIN, &restore.Saved);
     inFullScreen_ = false;

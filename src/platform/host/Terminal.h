@@ -16,7 +16,9 @@
 //
 // The terminal is taken lazily (at the first flush) and always given back: normal end, exit(),
 // Ctrl-C, SIGTERM, SIGHUP, SIGQUIT and a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT); on
-// Ctrl-Z it is given back and taken again when the program continues.
+// Ctrl-Z it is given back and taken again when the program continues. Given back means normal
+// attributes, the cursor shown, and the alternate screen left; a terminal without an alternate
+// screen is cleared and the cursor homed instead, so that no part of ZELK's screens stays.
 // One Terminal is active at a time.
 #pragma once
 
@@ -65,7 +67,8 @@ public:
     // Takes the terminal now (keys unbuffered without echo, alternate screen); false if it cannot
     // be used.
     bool Take();
-    // Gives the terminal back until the next Show (plain output follows).
+    // Gives the terminal back until the next Show (plain output follows, at the top left of a
+    // cleared screen where the terminal has no alternate screen).
     void Suspend();
     // Gives it back for good.
     void Close();
@@ -110,6 +113,7 @@ private:
     // Capabilities (empty when the terminal lacks them).
     std::string enterCa_, exitCa_, clear_, reset_, bold_, blink_, reverse_, hideCursor_, showCursor_,
         blockCursor_;
+    std::string leaveScreen_;  // rmcup, or where there is no alternate screen a clear and home
     const char* cup_ = nullptr;
     const char* setForeground_ = nullptr;
     const char* setBackground_ = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -148,6 +149,34 @@ TEST_F(TerminalOnPty, EightColourTerminalAndSuspendGiveTheTerminalBack) {
     EXPECT_TRUE(terminal.Taken());
     EXPECT_NE(pty_.Drain().find('B'), std::string::npos);
     terminal.Close();
+}
+
+TEST_F(TerminalOnPty, GivenBackWithNothingOfTheScreenLeft) {
+    // An alternate screen is left (the shell's text comes back); a terminal without one is reset,
+    // cleared and homed. Either way after the normal attributes, so the clear leaves no colour.
+    struct {
+        const char* Type;
+        const char* Leave;
+    } cases[] = {
+        {"xterm-256color", "\x1b[?1049l"}, {"linux", "\x1b[H\x1b[J"}, {"vt100", "\x1b[H\x1b[J"},
+        {"vt102", "\x1b[H\x1b[J"},         {"vt220", "\x1b[H\x1b[J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        host::Terminal terminal(pty_.Slave(), pty_.Slave(), c.Type);
+        screen_.At(10, 5) = {'@', 0x1F};
+        terminal.Show(screen_, true);
+        pty_.Drain();
+        terminal.Close();
+        const std::string out = pty_.Drain();
+        const size_t leave = out.rfind(c.Leave);
+        ASSERT_NE(leave, std::string::npos) << out;
+        EXPECT_EQ(out.find_first_of("@\r\n", leave), std::string::npos) << "text after the way out";
+        EXPECT_EQ(out.find("\x1b[J", leave + std::strlen(c.Leave)), std::string::npos);
+        const size_t reset = out.find("\x1b[m");
+        ASSERT_NE(reset, std::string::npos) << out;
+        EXPECT_LT(reset, leave);
+    }
 }
 
 }  // namespace
