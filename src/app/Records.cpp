@@ -15,11 +15,13 @@ constexpr int kCursorNormal = 2;
 constexpr uint8_t kSlotDigitTested = 0xA;
 constexpr uint8_t kSlotDigitPresent = 0x1;
 constexpr uint8_t kSlotDigitNone = 0x0;
+constexpr int kHoursPerDay = 24;
 
 uint8_t BcdToBinary(uint8_t bcd) { return static_cast<uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F)); }
 
-// start/end: hours, minutes, seconds as plain numbers. Borrows as the subtraction on paper; the
-// hours are left as an 8-bit difference (a test across midnight gives a wrapped value).
+// start/end: hours, minutes, seconds as plain numbers. Borrows as the subtraction on paper. An end
+// earlier than the start is on the next day: a test begun before midnight lasts into it, and its
+// record must not claim some 230 hours.
 void Duration(const uint8_t start[3], const uint8_t end[3], uint8_t elapsed[3]) {
     int endSeconds = end[2];
     int carry = 0;
@@ -35,7 +37,9 @@ void Duration(const uint8_t start[3], const uint8_t end[3], uint8_t elapsed[3]) 
         carry = 1;
     }
     elapsed[1] = static_cast<uint8_t>(endMinutes - start[1]);
-    elapsed[0] = static_cast<uint8_t>(end[0] - carry - start[0]);
+    int hours = end[0] - carry - start[0];
+    if (hours < 0) hours += kHoursPerDay;
+    elapsed[0] = static_cast<uint8_t>(hours);
 }
 
 void StoreTimes(const uint8_t clockStart[3], const uint8_t clockEnd[3], uint8_t start[3], uint8_t end[3],
