@@ -22,6 +22,9 @@ constexpr int kCursorNormal = 2;
 
 const char kWindowsMessage[] = "This program does not run under Windows environment.\n";
 const char kParameterError[] = "Parameter Error! Please input correct parameters.\n";
+// Beside the message on standard output (which stays as it always was): what a user who typed
+// --help or -h needs to go on.
+const char kUsage[] = "usage: zelk [Q | C | S [Q | C]]; see zelk(8)\n";
 
 bool IsTextMode(uint8_t mode) { return mode == kModeBw80 || mode == kModeColour80 || mode == kModeMono80; }
 
@@ -50,6 +53,7 @@ private:
 void ParameterError(const VideoModeGuard& video) {
     Write("\n");
     Write(kParameterError);
+    platform::Pc().System->WriteStderr(kUsage);
     video.Restore();
 }
 

@@ -21,4 +21,6 @@ void Dos::WriteStdout(const char* text) {
     std::fflush(stdout);
 }
 
+void Dos::WriteStderr(const char* text) { std::fputs(text, stderr); }
+
 }  // namespace platform

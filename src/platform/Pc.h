@@ -104,6 +104,8 @@ public:
     // default writes to this process's standard output; a terminal front end first hands the
     // terminal back, tests collect the text.
     virtual void WriteStdout(const char* text);
+    // The same for DOS standard error (handle 2).
+    virtual void WriteStderr(const char* text);
 };
 
 // The run report (ZELK_REPORT): one line per ended test. Append keeps the line before it returns

@@ -24,7 +24,7 @@ struct FakeVideo : platform::Video {
 struct FakeDos : platform::Dos {
     platform::DosVersion Ver{7, 10};
     uint8_t Windows = 0;
-    std::string Out;
+    std::string Out, Err;
     bool ToStderr = false;
     platform::DosVersion Version() override { return Ver; }
     uint8_t WindowsQuery() override { return Windows; }
@@ -32,6 +32,7 @@ struct FakeDos : platform::Dos {
         if (ToStderr) std::fputs(text, stderr);
         Out += text;
     }
+    void WriteStderr(const char* text) override { Err += text; }
 };
 
 // Records which mode ran with which letter, and the video mode it ran in.
@@ -57,6 +58,7 @@ struct ModeLog : app::RunModes {
 const char kClosing[] =
     "Thank you for using ZELK.\nPlease remove DOS diskette from the PC and turn the power off.\n";
 const char kParamError[] = "\nParameter Error! Please input correct parameters.\n";
+const char kUsage[] = "usage: zelk [Q | C | S [Q | C]]; see zelk(8)\n";
 const char kWindows[] = "This program does not run under Windows environment.\n";
 
 class ProgramEntryTest : public ::testing::Test {
@@ -83,31 +85,36 @@ struct GrammarCase {
     std::string Ran;
     char Letter;
     int Exit;
-    std::string Out;
+    std::string Out, Err;
 };
 
 TEST_F(ProgramEntryTest, CommandLineGrammar) {
     const std::vector<GrammarCase> cases = {
-        {{}, "interactive", 0, 0, kClosing},
-        {{"Quick"}, "summary", 'Q', 0, kClosing},
-        {{"q"}, "summary", 'q', 0, kClosing},
-        {{"QX"}, "summary", 'Q', 0, kClosing},
-        {{"c", "whatever", "more"}, "summary", 'c', 0, kClosing},
-        {{"s"}, "exitcode", 'q', 7, ""},
-        {{"S"}, "exitcode", 'q', 7, ""},
-        {{"S", "Q", "extra"}, "exitcode", 'Q', 7, ""},
-        {{"Sx", "comprehensive"}, "exitcode", 'c', 7, ""},
-        {{"X"}, "", 0, 245, kParamError},
-        {{"/q"}, "", 0, 245, kParamError},
-        {{"-q"}, "", 0, 245, kParamError},
-        {{"S", "X"}, "", 0, 245, kParamError},
-        {{"s", "1"}, "", 0, 245, kParamError},
-        {{""}, "", 0, 245, kParamError},
+        {{}, "interactive", 0, 0, kClosing, ""},
+        {{"Quick"}, "summary", 'Q', 0, kClosing, ""},
+        {{"q"}, "summary", 'q', 0, kClosing, ""},
+        {{"QX"}, "summary", 'Q', 0, kClosing, ""},
+        {{"c", "whatever", "more"}, "summary", 'c', 0, kClosing, ""},
+        {{"s"}, "exitcode", 'q', 7, "", ""},
+        {{"S"}, "exitcode", 'q', 7, "", ""},
+        {{"S", "Q", "extra"}, "exitcode", 'Q', 7, "", ""},
+        {{"Sx", "comprehensive"}, "exitcode", 'c', 7, "", ""},
+        {{"X"}, "", 0, 245, kParamError, kUsage},
+        {{"/q"}, "", 0, 245, kParamError, kUsage},
+        {{"-q"}, "", 0, 245, kParamError, kUsage},
+        {{"S", "X"}, "", 0, 245, kParamError, kUsage},
+        {{"s", "1"}, "", 0, 245, kParamError, kUsage},
+        {{""}, "", 0, 245, kParamError, kUsage},
+        {{"--help"}, "", 0, 245, kParamError, kUsage},
+        {{"-h"}, "", 0, 245, kParamError, kUsage},
+        {{"--version"}, "", 0, 245, kParamError, kUsage},
+        {{"/?"}, "", 0, 245, kParamError, kUsage},
     };
     for (const GrammarCase& c : cases) {
         modes_ = ModeLog{};
         modes_.Video = &video_;
         dos_.Out.clear();
+        dos_.Err.clear();
         std::string label = "args:";
         for (const char* a : c.Args) label += std::string(" '") + a + "'";
         SCOPED_TRACE(label);
@@ -115,6 +122,7 @@ TEST_F(ProgramEntryTest, CommandLineGrammar) {
         EXPECT_EQ(modes_.Ran, c.Ran);
         EXPECT_EQ(modes_.Letter, c.Letter);
         EXPECT_EQ(dos_.Out, c.Out);
+        EXPECT_EQ(dos_.Err, c.Err);
     }
 }
 
@@ -130,13 +138,16 @@ TEST_F(ProgramEntryTest, ExitCodeModeResultIsReturnedUnchangedOnAClearedScreen) 
 
 TEST_F(ProgramEntryTest, WindowsPresentRefusesWithoutTouchingTheVideoMode) {
     for (uint8_t al : {0x01, 0xFF, 0x03}) {
-        dos_.Windows = al;
-        dos_.Ver = {6, 20};
-        dos_.Out.clear();
-        EXPECT_EQ(Run({}), 0) << int(al);
-        EXPECT_EQ(dos_.Out, kWindows);
-        EXPECT_EQ(modes_.Ran, "");
-        EXPECT_TRUE(video_.Sets.empty());
+        for (const auto& args : std::vector<std::vector<const char*>>{{}, {"--help"}}) {
+            dos_.Windows = al;
+            dos_.Ver = {6, 20};
+            dos_.Out.clear();
+            EXPECT_EQ(Run(args), 0) << int(al);
+            EXPECT_EQ(dos_.Out, kWindows);
+            EXPECT_EQ(dos_.Err, "");  // refused before the arguments are looked at
+            EXPECT_EQ(modes_.Ran, "");
+            EXPECT_TRUE(video_.Sets.empty());
+        }
     }
 }
 

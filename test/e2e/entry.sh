@@ -25,7 +25,16 @@ run() {
   [ "$got" = "$out" ] || fail "$name: printed '$got'"
 }
 param=$'\nParameter Error! Please input correct parameters.'
+usage="usage: zelk [Q | C | S [Q | C]]; see zelk(8)"
 windows="This program does not run under Windows environment."
+# run_param NAME ARGS...: the parameter error on standard output and status 245 as always, and
+# the one usage line on standard error.
+run_param() {
+  local name=$1
+  shift
+  run "$name" 245 "$param" "$@"
+  [ "$(cat "$work/stderr")" = "$usage" ] || fail "$name: standard error '$(cat "$work/stderr")'"
+}
 
 bay() {  # bay NAME CONTENT: writes a bay file
   printf '%s\n' "$2" >"$work/$1.toml"
@@ -33,18 +42,20 @@ bay() {  # bay NAME CONTENT: writes a bay file
 }
 export ZELK_BAY
 ZELK_BAY=$(bay plain $'[machine]\npace = "instant"')
-run "X" 245 "$param" X
-run "/q" 245 "$param" /q
-run "S X" 245 "$param" S X
+for arg in X /q --help -h --version "/?"; do
+  run_param "$arg" "$arg"
+done
+run_param "S X" S X
 
 for al in 1 0xFF 3; do
   ZELK_BAY=$(bay "win$al" "[machine]
 pace = \"instant\"
 windows = $al")
-  run "windows $al" 0 "$windows"
+  run "windows $al" 0 "$windows" --help  # refused before the arguments are looked at
+  [ ! -s "$work/stderr" ] || fail "windows $al: standard error '$(cat "$work/stderr")'"
 done
 ZELK_BAY=$(bay win80 $'[machine]\npace = "instant"\nwindows = 0x80')
-run "windows 80h" 245 "$param" S X
+run_param "windows 80h" S X
 ZELK_BAY=$(bay mode1 $'[machine]\npace = "instant"\nvideo_mode = 1')
 run "video mode 1" 0 "$windows" q
 

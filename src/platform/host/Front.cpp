@@ -77,4 +77,9 @@ void FrontDos::WriteStdout(const char* text) {
     platform::Dos::WriteStdout(text);
 }
 
+void FrontDos::WriteStderr(const char* text) {
+    if (terminal_) terminal_->Suspend();
+    platform::Dos::WriteStderr(text);
+}
+
 }  // namespace host

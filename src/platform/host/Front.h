@@ -91,6 +91,7 @@ public:
     platform::DosVersion Version() override { return inner_.Version(); }
     uint8_t WindowsQuery() override { return inner_.WindowsQuery(); }
     void WriteStdout(const char* text) override;
+    void WriteStderr(const char* text) override;
 
 private:
     platform::Dos& inner_;
