@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
+
 namespace report {
 
 namespace {
@@ -19,6 +22,11 @@ const Json& Member(const Json& object, const char* key) {
 std::string Text(const Json& value, const char* otherwise = "-") {
     return value.is_string() ? value.get<std::string>() : otherwise;
 }
+
+// The least width of each column, so that a listing of one kind of line looks as one of another:
+// a clock reading ("-" when a restoration read none), the position, the model and serial (as long
+// as the listing's longest), the longest test name, a code, a verdict.
+constexpr size_t kLeastWidths[] = {19, 0, 0, 0, 18, 6, 7};
 
 std::string Padded(std::string text, size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
@@ -46,19 +54,48 @@ std::string BadBlocks(const Json& blocks) {
 
 }  // namespace
 
-std::optional<std::string> SummaryLine(std::string_view jsonLine) {
+std::optional<std::vector<std::string>> SummaryCells(std::string_view jsonLine) {
     const Json object = Json::parse(jsonLine, nullptr, false);
     const Json& drive = Member(object, "drive");
     if (!Member(object, "report_format").is_number() || !drive.is_object()) return std::nullopt;
     const Json& position = Member(drive, "position");
     const std::string verdict =
         Member(object, "abandoned") == true ? "ABANDONED" : Text(Member(object, "verdict"));
-    return When(object) + "  drive " +
-           (position.is_number_integer() ? std::to_string(position.get<int>()) : "?") + "  " +
-           Text(Member(drive, "model")) + "  " + Text(Member(drive, "serial")) + "  " +
-           Padded(Text(Member(object, "test")), 18) + "  " +
-           Padded(Text(Member(Member(object, "code"), "text")), 6) + "  " + Padded(verdict, 7) + "  " +
-           BadBlocks(Member(object, "bad_blocks"));
+    return std::vector<std::string>{
+        When(object),
+        "drive " + (position.is_number_integer() ? std::to_string(position.get<int>()) : "?"),
+        Text(Member(drive, "model")),
+        Text(Member(drive, "serial")),
+        Text(Member(object, "test")),
+        Text(Member(Member(object, "code"), "text")),
+        verdict,
+        BadBlocks(Member(object, "bad_blocks")),
+    };
+}
+
+std::vector<std::string> SummaryLines(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<size_t> widths(std::begin(kLeastWidths), std::end(kLeastWidths));
+    for (const auto& row : rows) {
+        if (row.size() > widths.size()) widths.resize(row.size(), 0);
+        for (size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+    }
+    std::vector<std::string> lines;
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t column = 0; column < row.size(); ++column) {
+            if (column > 0) line += "  ";
+            line += column + 1 < row.size() ? Padded(row[column], widths[column]) : row[column];
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::optional<std::string> SummaryLine(std::string_view jsonLine) {
+    auto cells = SummaryCells(jsonLine);
+    if (!cells) return std::nullopt;
+    return SummaryLines({std::move(*cells)}).front();
 }
 
 }  // namespace report

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ident/ModelTable.h"
 #include "platform/sim/Bay.h"
@@ -33,7 +35,8 @@ bool Load(const char* path, sim::BayConfig& bay) {
 }
 
 // Exit 0; 1 when the file cannot be read or a line is not a report object (said on standard
-// error, line by line; the other lines are still shown).
+// error, line by line; the other lines are still shown). The whole file is read before anything
+// is shown, so that the columns line up over all of it.
 int PrintReport(const char* path) {
     std::ifstream file(path);
     if (!file) {
@@ -41,16 +44,18 @@ int PrintReport(const char* path) {
         return 1;
     }
     int status = 0, number = 0;
+    std::vector<std::vector<std::string>> rows;
     for (std::string line; std::getline(file, line);) {
         ++number;
         if (line.empty()) continue;
-        if (const auto summary = report::SummaryLine(line)) {
-            std::printf("%s\n", summary->c_str());
+        if (auto cells = report::SummaryCells(line)) {
+            rows.push_back(std::move(*cells));
         } else {
             std::fprintf(stderr, "zelkbay: %s:%d: not a report object\n", path, number);
             status = 1;
         }
     }
+    for (const std::string& summary : report::SummaryLines(rows)) std::printf("%s\n", summary.c_str());
     return status;
 }
 

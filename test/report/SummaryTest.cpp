@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct SummaryCase {
@@ -40,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     (std::string(R"({"report_format":1,)") + Drive +
                      R"(,"test":"RESTORATION","code":null,"verdict":"DONE","times":null,"record":null,)"
                      R"("bad_blocks":[{"lba":1000,"restored":true},{"lba":"x"}]})"),
-                    "-  drive 2  TALVERO TK2020AT  TV0A12345987  RESTORATION         -       DONE     "
-                    "bad blocks: 1000 (restored) ?"},
+                    "-                    drive 2  TALVERO TK2020AT  TV0A12345987  RESTORATION         -     "
+                    "  DONE     bad blocks: 1000 (restored) ?"},
         SummaryCase{
             "abandoned",
             (std::string(R"({"report_format":1,)") + Drive +
@@ -58,5 +61,44 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// A listing of several drives and kinds of line: each column starts at the same place in every
+// line, whatever a row lacks ("-" for a restoration's time and code) or holds longer (a model, a
+// verdict).
+TEST(SummaryListing, ColumnsLineUpOverTheWholeListing) {
+    const std::string quick =
+        std::string(R"({"report_format":1,)") + Drive +
+        R"(,"test":"QUICK TEST","code":{"text":"D20223"},"verdict":"WARNING","bad_blocks":[{"lba":1000}],)"
+        R"("record":{"logged_at":"2026-12-12 09:30:02"}})";
+    const std::string restoration =
+        std::string(R"({"report_format":1,)") + Drive +
+        R"(,"test":"RESTORATION","code":null,"verdict":"DONE","times":null,"record":null,)"
+        R"("bad_blocks":[{"lba":1000,"restored":true}]})";
+    const std::string comprehensive =
+        std::string(R"({"report_format":1,)") + Drive +
+        R"(,"test":"COMPREHENSIVE TEST","code":{"text":"A00023"},"verdict":"PASS","bad_blocks":[],)"
+        R"("record":{"logged_at":"2026-12-12 09:51:04"}})";
+    const std::string otherDrive =
+        R"({"report_format":1,"drive":{"position":0,"model":"TALVERO TK2010AT-00A","serial":"TV1"},)"
+        R"("test":"QUICK TEST","abandoned":true,"code":null,"verdict":null,"bad_blocks":[],)"
+        R"("times":{"date":"2026-12-13","start":"10:00:00"}})";
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : {quick, restoration, comprehensive, otherDrive}) {
+        auto cells = report::SummaryCells(line);
+        ASSERT_TRUE(cells) << line;
+        rows.push_back(*cells);
+    }
+    const std::vector<std::string> expected = {
+        "2026-12-12 09:30:02  drive 2  TALVERO TK2020AT      TV0A12345987  QUICK TEST          D20223  "
+        "WARNING    bad blocks: 1000",
+        "-                    drive 2  TALVERO TK2020AT      TV0A12345987  RESTORATION         -       "
+        "DONE       bad blocks: 1000 (restored)",
+        "2026-12-12 09:51:04  drive 2  TALVERO TK2020AT      TV0A12345987  COMPREHENSIVE TEST  A00023  "
+        "PASS       no bad blocks",
+        "2026-12-13 10:00:00  drive 0  TALVERO TK2010AT-00A  TV1           QUICK TEST          -       "
+        "ABANDONED  no bad blocks",
+    };
+    EXPECT_EQ(report::SummaryLines(rows), expected);
+}
 
 }  // namespace
