@@ -164,7 +164,14 @@ if [ $modes_built = 1 ]; then
   run absent-master "S,Q" "" "1|$other" && check absent-master 240
   run unsupported "S,Q" "" "0|$unsupported" && check unsupported 242
   # The log cannot be written (C1h aborted): 152 replaces whatever the QUICK TEST gave.
-  run maker "S,Q" "" "0|$maker" && check maker 152 && run maker-firmware "X" "" "0|$maker" && check_commands maker maker-firmware
+  # The baseline, a parameter error: 245 and the one usage line on standard error on both machines.
+  run maker "S,Q" "" "0|$maker" && check maker 152 && run maker-firmware "X" "" "0|$maker" &&
+    check maker-firmware 245 && check_commands maker maker-firmware
+  if [ -f "$work/maker-firmware/qemu.stderr" ]; then
+    grep -qx 'usage: zelk \[Q | C | S \[Q | C\]\]; see zelk(8)' "$work/maker-firmware/qemu.stderr" &&
+      pass "a parameter error gives the usage line on standard error in QEMU" ||
+      fail "a parameter error in QEMU: standard error '$(cat "$work/maker-firmware/qemu.stderr")'"
+  fi
   # Title, disclaimer page 1 (Space), page 2 (Enter on Agree); the drive list then waits for a
   # key that never comes (standard input ended, 251) and the last screen is the list.
   if run scan "" "200d" "0|$other" "3|TALVERO TS30064AY|      TV0B87654321|TB1.10|$qemu_rejects"; then
