@@ -2,8 +2,9 @@
 # zelk under the terminal types people meet (tmux at 80x25 with TERM set to each): the title box
 # and the disclaimer whole, and no terminfo padding ($<..>) shown as text. Every way out leaves
 # nothing of ZELK's screens, with or without an alternate screen (linux and the VTs have none):
-# Esc on the disclaimer ends with "Thank you for using ZELK." whole at the left margin; Ctrl-C in
-# the middle of a QUICK TEST and the end of the exit-code mode give back a clean terminal. With
+# Esc on the disclaimer ends with "Thank you for using ZELK." whole at the left margin; Ctrl-C,
+# SIGTERM and SIGHUP in the middle of a QUICK TEST and the end of the exit-code mode give back a
+# clean terminal. With
 # TERM=dumb, one line on standard error says what zelk does instead, and zelk goes on reading keys
 # from standard input. The terminfo entries come from ncurses-base (scripts/setup).
 # ZELK_BIN: the build directory. Exit 77 (skipped) without tmux.
@@ -63,12 +64,20 @@ for type in linux vt100 vt102 vt220 xterm-256color; do
   grep -qx 'Please remove DOS diskette from the PC and turn the power off\.' <<<"$screen" ||
     fail "$type: the second closing line is not whole at the left margin"
   expect_clean "$type, Esc on the disclaimer"
-  # Ctrl-C in the middle of a QUICK TEST (the shell drops the rest of the line).
-  tm send-keys -t "$target" "clear; $run/realtime.toml $bin/zelk Q; echo ZELK-EXIT=\$?" Enter
-  wait_for "F10 Abort Current Test"
-  tm send-keys -t "$target" C-c
-  wait_for_prompt
-  expect_clean "$type, Ctrl-C during a QUICK TEST"
+  # Ctrl-C (the shell drops the rest of the line), SIGTERM and SIGHUP in the middle of a QUICK TEST.
+  for end in C-c TERM HUP; do
+    tm send-keys -t "$target" "clear; $run/realtime.toml $bin/zelk Q; echo ZELK-EXIT=\$?" Enter
+    wait_for "F10 Abort Current Test"
+    if [ "$end" = C-c ]; then
+      tm send-keys -t "$target" C-c
+    else
+      pid=$(child_pid zelk)
+      [ -n "$pid" ] || fail "$type: zelk not found"
+      kill -s "$end" "$pid"
+    fi
+    wait_for_prompt
+    expect_clean "$type, $end during a QUICK TEST"
+  done
   # The exit-code mode ends on a cleared screen.
   tm send-keys -t "$target" "clear; $run/bay.toml $bin/zelk S; echo ZELK-EXIT=\$?" Enter
   wait_for "ZELK-EXIT=0"
