@@ -92,10 +92,4 @@ std::vector<std::string> SummaryLines(const std::vector<std::vector<std::string>
     return lines;
 }
 
-std::optional<std::string> SummaryLine(std::string_view jsonLine) {
-    auto cells = SummaryCells(jsonLine);
-    if (!cells) return std::nullopt;
-    return SummaryLines({std::move(*cells)}).front();
-}
-
 }  // namespace report

@@ -21,7 +21,4 @@ std::optional<std::vector<std::string>> SummaryCells(std::string_view jsonLine);
 // a clock reading, a test's name, a code and a verdict), two blanks between columns.
 std::vector<std::string> SummaryLines(const std::vector<std::vector<std::string>>& rows);
 
-// One object alone, as SummaryLines would show it.
-std::optional<std::string> SummaryLine(std::string_view jsonLine);
-
 }  // namespace report

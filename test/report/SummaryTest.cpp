@@ -17,13 +17,13 @@ class Summary : public testing::TestWithParam<SummaryCase> {};
 
 TEST_P(Summary, OneLinePerObject) {
     const SummaryCase& c = GetParam();
-    const auto line = report::SummaryLine(c.Line);
+    const auto cells = report::SummaryCells(c.Line);
     if (!c.Summary) {
-        EXPECT_FALSE(line) << *line;
+        EXPECT_FALSE(cells) << cells->front();
         return;
     }
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, c.Summary);
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(report::SummaryLines({*cells}), std::vector<std::string>{c.Summary});
 }
 
 constexpr const char* Drive =
