@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -151,33 +152,44 @@ TEST_F(TerminalOnPty, EightColourTerminalAndSuspendGiveTheTerminalBack) {
     terminal.Close();
 }
 
-TEST_F(TerminalOnPty, GivenBackWithNothingOfTheScreenLeft) {
-    // An alternate screen is left (the shell's text comes back); a terminal without one is reset,
-    // cleared and homed. Either way after the normal attributes, so the clear leaves no colour.
-    struct {
-        const char* Type;
-        const char* Leave;
-    } cases[] = {
-        {"xterm-256color", "\x1b[?1049l"}, {"linux", "\x1b[H\x1b[J"}, {"vt100", "\x1b[H\x1b[J"},
-        {"vt102", "\x1b[H\x1b[J"},         {"vt220", "\x1b[H\x1b[J"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Type);
-        host::Terminal terminal(pty_.Slave(), pty_.Slave(), c.Type);
-        screen_.At(10, 5) = {'@', 0x1F};
-        terminal.Show(screen_, true);
-        pty_.Drain();
-        terminal.Close();
-        const std::string out = pty_.Drain();
-        const size_t leave = out.rfind(c.Leave);
-        ASSERT_NE(leave, std::string::npos) << out;
-        EXPECT_EQ(out.find_first_of("@\r\n", leave), std::string::npos) << "text after the way out";
-        EXPECT_EQ(out.find("\x1b[J", leave + std::strlen(c.Leave)), std::string::npos);
-        const size_t reset = out.find("\x1b[m");
-        ASSERT_NE(reset, std::string::npos) << out;
-        EXPECT_LT(reset, leave);
-    }
+// An alternate screen is left (the shell's text comes back); a terminal without one is reset,
+// cleared and homed. Either way after the normal attributes, so the clear leaves no colour.
+// One type per test: each takes the terminfo entry of its own process.
+struct LeaveCase {
+    const char* Type;
+    const char* Leave;
+};
+
+class TerminalGivenBack : public TerminalOnPty, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(TerminalGivenBack, WithNothingOfTheScreenLeft) {
+    const LeaveCase& c = GetParam();
+    host::Terminal terminal(pty_.Slave(), pty_.Slave(), c.Type);
+    screen_.At(10, 5) = {'@', 0x1F};
+    terminal.Show(screen_, true);
+    pty_.Drain();
+    terminal.Close();
+    const std::string out = pty_.Drain();
+    const size_t leave = out.rfind(c.Leave);
+    ASSERT_NE(leave, std::string::npos) << out;
+    EXPECT_EQ(out.find_first_of("@\r\n", leave), std::string::npos) << "text after the way out";
+    EXPECT_EQ(out.find("\x1b[J", leave + std::strlen(c.Leave)), std::string::npos);
+    const size_t reset = out.find("\x1b[m");
+    ASSERT_NE(reset, std::string::npos) << out;
+    EXPECT_LT(reset, leave);
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalGivenBack,
+                         ::testing::Values(LeaveCase{"xterm-256color", "\x1b[?1049l"},
+                                           LeaveCase{"linux", "\x1b[H\x1b[J"},
+                                           LeaveCase{"vt100", "\x1b[H\x1b[J"},
+                                           LeaveCase{"vt102", "\x1b[H\x1b[J"},
+                                           LeaveCase{"vt220", "\x1b[H\x1b[J"}),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) {
+                             std::string name = info.param.Type;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 
