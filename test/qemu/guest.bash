@@ -3,7 +3,7 @@
 # functions skip and die. Leaves vmlinuz, config, initrd (the initramfs), guest_module_list (the
 # modules for ZELK_MODULES, in load order) and driver_modules.
 # The initramfs: the static zelk and init (/init), the static helpers of test/qemu and
-# bench/qemu, busybox, smartctl, sg_verify and sg_raw with their libraries, the kernel's modules
+# bench/qemu, busybox, smartctl, sg_verify, sg_raw and strace with their libraries, the kernel's modules
 # (/modules) and the scenario scripts (/scenarios, from guest/).
 
 # ---------------------------------------------------------------- what this machine must have
@@ -26,11 +26,13 @@ grep -qx 'CONFIG_X86_IOPL_IOPERM=y' "$config" || die "$config: the check needs C
 
 # Programs for the guest's scenario scripts, from Debian's packages (unpacked, not installed):
 # busybox (the shell and mount, mkswap and the like), smartctl (smartmontools), sg_verify and
-# sg_raw (sg3-utils), with the shared libraries they load, which this machine's Debian has.
+# sg_raw (sg3-utils), strace (the benchmark counts system calls with it), with the shared libraries
+# they load: libsgutils and libunwind come along, the rest this machine's Debian has.
 userland=$cache/userland
-guest_programs="usr/sbin/smartctl usr/bin/sg_verify usr/bin/sg_raw"
-if [ ! -x "$userland/bin/busybox" ]; then
-  packages="busybox-static smartmontools sg3-utils $(apt-cache depends sg3-utils 2>/dev/null | awk '/Depends: libsgutils/ { print $2; exit }')"
+guest_programs="usr/sbin/smartctl usr/bin/sg_verify usr/bin/sg_raw usr/bin/strace"
+if [ ! -x "$userland/bin/busybox" ] || [ ! -x "$userland/usr/bin/strace" ]; then
+  depends() { apt-cache depends "$1" 2>/dev/null | awk -v name="$2" '$1 == "Depends:" && index($2, name) == 1 { print $2; exit }'; }
+  packages="busybox-static smartmontools sg3-utils $(depends sg3-utils libsgutils) strace $(depends strace libunwind)"
   echo "fetching $packages (log: $log)"
   mkdir -p "$work/debs"
   (cd "$work/debs" && apt-get download $packages) >>"$log" 2>&1 ||

@@ -111,7 +111,7 @@ void CompleteAddress(SenseRegisters& r, const TaskRegisters& sent, const Command
 }  // namespace
 
 Cdb BuildCdb(const TaskRegisters& sent, const CommandSpec& spec, CdbForm form) {
-    uint8_t protocol = SatNonData, flags = CkCond;
+    uint8_t protocol = SatNonData, flags = spec.RegistersOnSuccess ? CkCond : 0;
     if (spec.Direction == Protocol::PioIn) {
         protocol = SatPioIn;
         flags |= TDirIn | BytBlok | TLengthInCount;

@@ -1,8 +1,9 @@
 // One ATA command as a SCSI ATA PASS-THROUGH: the CDB built from the task-file registers, and the
 // registers read back from what the kernel (or a USB bridge) answers.
 //
-// Every command goes out with CK_COND, so a command that succeeded also returns its registers
-// (SMART RETURN STATUS answers in the cylinder registers). The answer is read from:
+// Commands go out with CK_COND, so a command that succeeded also returns its registers (SMART
+// RETURN STATUS answers in the cylinder registers); READ VERIFY, whose registers nothing reads
+// after a success, goes without (SatCommands.h). The answer is read from:
 //   - descriptor sense (72h) with an ATA Status Return descriptor (09h): every register whole;
 //   - fixed-format sense (70h) as SAT lays it out: Error, Status, Device, Count in bytes 3..6,
 //     LBA low, mid and high in bytes 9..11;

@@ -38,7 +38,7 @@ constexpr Row Rows[] = {
     {ata::CmdWriteSectors, AnyFeatures, {PioOut, 0, true, true}},
     {ata::CmdReadBuffer, AnyFeatures, {PioIn, 1}},
     {ata::CmdWriteBuffer, AnyFeatures, {PioOut, 1}},
-    {ata::CmdReadVerify, AnyFeatures, {NonData, 0, true}},
+    {ata::CmdReadVerify, AnyFeatures, {NonData, 0, true, false, false}},
     {ata::CmdSeek, AnyFeatures, {NonData}},
 };
 

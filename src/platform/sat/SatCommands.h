@@ -19,6 +19,10 @@ struct CommandSpec {
     bool LbaRange = false;
     // The command writes user sectors: the kernel's cached copy of the disk must go afterwards.
     bool WritesMedia = false;
+    // The registers a success ends with are asked for (CK_COND). A failure returns them anyway;
+    // a success without them reads back as written, with Status 50h. Asking costs the kernel a
+    // sense buffer per command, so the media scan's READ VERIFY goes without.
+    bool RegistersOnSuccess = true;
 };
 
 // The row for a command block, or none: `features` picks the row for SMART (subcommand) and for

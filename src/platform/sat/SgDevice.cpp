@@ -95,19 +95,20 @@ std::optional<SgReply> SgNodeDevice::Collect(uint32_t waitMs) {
         startErrno_ = 0;
         return Failed(error);
     }
-    pollfd ready{sgFd_, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(waitMs));
-    if (polled == 0 || (polled < 0 && errno == EINTR)) return std::nullopt;
-    if (polled < 0) return Failed(errno);
-    sg_io_hdr_t io{};
-    io.interface_id = 'S';
-    io.pack_id = -1;
-    const ssize_t got = read(sgFd_, &io, sizeof io);
-    if (got < 0) {
-        if (errno == EAGAIN || errno == EINTR) return std::nullopt;
-        return Failed(errno);
+    // The node is non-blocking: a reply already there costs one read(), and poll() is only for
+    // waiting on one that is not.
+    for (bool waited = false;; waited = true) {
+        sg_io_hdr_t io{};
+        io.interface_id = 'S';
+        io.pack_id = -1;
+        if (read(sgFd_, &io, sizeof io) >= 0) return ReplyOf(io, sense_.data());
+        if (errno != EAGAIN && errno != EINTR) return Failed(errno);
+        if (waited || waitMs == 0) return std::nullopt;
+        pollfd ready{sgFd_, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(waitMs));
+        if (polled == 0 || (polled < 0 && errno == EINTR)) return std::nullopt;
+        if (polled < 0) return Failed(errno);
     }
-    return ReplyOf(io, sense_.data());
 }
 
 BlockNodeDevice::BlockNodeDevice(int blockFd) : HeldDisk(blockFd), worker_([this] { Run(); }) {}
