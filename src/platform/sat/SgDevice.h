@@ -1,8 +1,11 @@
 // SCSI commands on this computer. Both kinds hold the disk's block node open with O_EXCL for the
 // run (nobody mounts it meanwhile) and drop the kernel's cached copy of it on request.
 //   SgNodeDevice   the disk's SCSI generic node: the sg driver's asynchronous interface, a
-//                  write() to start and a read() when poll() says the answer is there; the
-//                  program's own thread waits in poll(), as a tool's thread waits in SG_IO
+//                  write() to start and a non-blocking read() for the answer, poll() only to
+//                  wait for one not yet there: the program's own thread waits in poll(), as a
+//                  tool's thread waits in SG_IO, and a quick command costs two system calls.
+//                  (Not SG_IO cut short by a signal: the kernel restarts an SG_IO that a stop
+//                  of the process interrupted, and the command would go out twice.)
 //   BlockNodeDevice  a disk without an sg node (the sg driver not loaded): SG_IO on the block
 //                  node, run on a thread of the device's own so that the program can poll
 #pragma once
