@@ -52,6 +52,7 @@ void LocalClock::DelayMs(uint32_t ms) {
 }
 
 void LocalClock::DelayNs(uint32_t ns) {
+    if (!busSettles_) return;
     // Too short to sleep: spin on the clock.
     const uint64_t until = MonotonicUs() * 1000u + ns;
     while (MonotonicUs() * 1000u < until) {

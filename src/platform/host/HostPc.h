@@ -11,12 +11,18 @@ namespace host {
 
 class LocalClock : public platform::BiosClock {
 public:
+    // `busSettles`: the settle delays of the ATA protocol (DelayNs) are waited out, as a drive on
+    // the legacy ports needs. Through SAT no bus is driven by the program, so they cost nothing.
+    explicit LocalClock(bool busSettles = true) : busSettles_(busSettles) {}
     uint32_t Ticks() override;
     uint64_t MonotonicTicks() override;
     platform::RtcTime ReadTime() override;
     platform::RtcDate ReadDate() override;
     void DelayMs(uint32_t ms) override;
     void DelayNs(uint32_t ns) override;
+
+private:
+    bool busSettles_;
 };
 
 class LocalVideo : public platform::Video {

@@ -138,7 +138,7 @@ bool Session::Start(std::string& error) {
     if (!bus.empty()) {
         // This computer: its ports, its clocks, a screen in memory shown by the front end below.
         if (!satBus_) ports_ = std::make_unique<LegacyPorts>();
-        clock_ = std::make_unique<LocalClock>();
+        clock_ = std::make_unique<LocalClock>(/*busSettles=*/!satBus_);
         localVideo_ = std::make_unique<LocalVideo>(
             interactive && !TerminalHasColours() ? LocalVideo::MonoMode : LocalVideo::ColourMode);
         localDos_ = std::make_unique<LocalDos>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/host/Clocks.h"
 #include "platform/host/HostPc.h"
 
@@ -29,6 +31,14 @@ TEST(LocalClock, TicksTimeAndDateAreInRange) {
     }
     clock.DelayNs(1000);
     clock.DelayMs(0);
+}
+
+// Through SAT there is no bus to settle: a settle delay of over four seconds returns at once.
+TEST(LocalClock, WithoutABusSettleDelaysCostNothing) {
+    host::LocalClock clock(/*busSettles=*/false);
+    const uint64_t before = host::MonotonicUs();
+    clock.DelayNs(UINT32_MAX);
+    EXPECT_LT(host::MonotonicUs() - before, 4'000'000u);
 }
 
 // The time-out clock: readings go on with the monotonic clock, except across a SIGCONT, where the
