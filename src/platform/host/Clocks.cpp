@@ -49,7 +49,7 @@ uint64_t RunningMonotonicUs() {
     static RunningClock clock;
     static const bool watching = (WatchContinues(), true);
     (void)watching;
-    return clock.Read(MonotonicUs(), static_cast<unsigned>(continuesSeen));
+    return clock.Read(CoarseMonotonicUs(), static_cast<unsigned>(continuesSeen));
 }
 
 }  // namespace host

@@ -24,8 +24,10 @@ private:
     unsigned continues_ = 0;
 };
 
-// MonotonicUs() through one RunningClock for the process; the first call installs a SIGCONT
-// handler that counts (unless another handler is there, which then calls NoteContinued()).
+// CoarseMonotonicUs() through one RunningClock for the process; the first call installs a SIGCONT
+// handler that counts (unless another handler is there, which then calls NoteContinued()). The
+// coarse clock: its few milliseconds are far below the 55 ms of a BIOS tick that the time-outs
+// count, and the ATA waits read it several times per command.
 uint64_t RunningMonotonicUs();
 // Async-signal-safe: for SIGCONT handlers.
 void NoteContinued();

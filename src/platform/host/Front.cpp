@@ -15,10 +15,6 @@ void FrontVideo::Flush() {
     if (terminal_) terminal_->Show(inner_.Screen(), true);
 }
 
-void FrontVideo::Tick() {
-    if (terminal_) terminal_->Show(inner_.Screen(), false);
-}
-
 uint8_t FrontPorts::In8(uint16_t port) {
     video_.Tick();
     return inner_.In8(port);

@@ -23,8 +23,11 @@ public:
     void Present() override;
     // Shows the screen now (the program is about to wait for a key).
     void Flush();
-    // Shows it if the last flush is old enough (cheap; called from keyboard polls).
-    void Tick();
+    // Shows it if the last flush is old enough (cheap; called from keyboard polls and from every
+    // port read and clock reading, several times per drive command).
+    void Tick() {
+        if (terminal_) terminal_->Show(inner_.Screen(), false);
+    }
 
 private:
     platform::Video& inner_;

@@ -19,7 +19,9 @@ using enum Protocol;
 // The vendor log pages: the error logs are 8 sectors, the test log page 2.
 constexpr uint16_t ErrorLogSectors = 8, TestLogSectors = 2;
 
+// The media scans' READ VERIFY first: it is looked up for every chunk of a scan.
 constexpr Row Rows[] = {
+    {ata::CmdReadVerify, AnyFeatures, {NonData, 0, true, false, false}},
     {ata::CmdIdentify, AnyFeatures, {PioIn, 1}},
     {ata::CmdSmart, ata::SmartEnable, {NonData}},
     {ata::CmdSmart, ata::SmartReturnStatus, {NonData}},
@@ -38,7 +40,6 @@ constexpr Row Rows[] = {
     {ata::CmdWriteSectors, AnyFeatures, {PioOut, 0, true, true}},
     {ata::CmdReadBuffer, AnyFeatures, {PioIn, 1}},
     {ata::CmdWriteBuffer, AnyFeatures, {PioOut, 1}},
-    {ata::CmdReadVerify, AnyFeatures, {NonData, 0, true, false, false}},
     {ata::CmdSeek, AnyFeatures, {NonData}},
 };
 

@@ -62,10 +62,10 @@ TEST(RunningClock, LeavesOutTheSpanThatEndedWithAContinue) {
 // What a SIGCONT handler calls (not raised here: the terminal's handler would redraw).
 TEST(RunningClock, AContinueNotedIsCounted) {
     const uint64_t before = host::RunningMonotonicUs();
-    const uint64_t wallBefore = host::MonotonicUs();
-    while (host::MonotonicUs() < wallBefore + 2000) {
+    const uint64_t wallBefore = host::CoarseMonotonicUs();  // the clock it reads
+    while (host::CoarseMonotonicUs() < wallBefore + 2000) {
     }
-    host::NoteContinued();  // as after a stop: the 2 ms spun since the reading are left out
+    host::NoteContinued();  // as after a stop: the 2 ms and more spun since the reading are left out
     const uint64_t after = host::RunningMonotonicUs();
     EXPECT_EQ(after, before);
 }
