@@ -45,7 +45,7 @@ fi
 
 # ---------------------------------------------------------------- the guest: static zelk and init
 static=$cache/static-build
-build_static "$src" "$static" zelk zelk_qemu_init zelk_sg_probe zelk_no_rawio zelk_verify_rate
+build_static "$src" "$static" zelk zelk_qemu_init zelk_sg_probe zelk_no_rawio zelk_verify_rate zelk_timed
 root=$work/root
 mkdir -p "$root/dev" "$root/proc" "$root/sys" "$root/tmp" "$root/modules" "$root/bin" "$root/scenarios"
 cp "$kernel_dir"/modules/*.ko "$root/modules/"
@@ -54,6 +54,7 @@ cp "$static/zelk" "$root/zelk"
 cp "$static/zelk_sg_probe" "$root/sg_probe"
 cp "$static/zelk_no_rawio" "$root/no_rawio"
 cp "$static/zelk_verify_rate" "$root/verify_rate"
+cp "$static/zelk_timed" "$root/timed"
 cp "$src"/test/qemu/guest/*.sh "$src"/bench/qemu/guest/*.sh "$src/test/qemu/sat-sense.txt" "$root/scenarios/"
 cp "$userland/bin/busybox" "$root/bin/"
 for applet in $("$userland/bin/busybox" --list); do [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"; done
